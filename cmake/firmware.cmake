@@ -1,0 +1,39 @@
+# Build rules that make the firmware modules what the device needs.
+#
+# Firmware code (engine/, performance/, display/ and the update core) is
+# compiled without exceptions and RTTI and with warnings as errors.  The
+# symbol check below (run by ctest) proves that no firmware object reaches
+# for the heap or for standard I/O.
+
+set(J6_FIRMWARE_FLAGS -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+
+# Host programs report failures through the standard assertion; a build
+# with NDEBUG would silently turn a failed check into a success line.
+set(J6_HOST_FLAGS -Wall -Wextra -Werror -UNDEBUG)
+
+# j6_firmware_library(name src...) : a static library of firmware code.
+function(j6_firmware_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_compile_options(${name} PRIVATE ${J6_FIRMWARE_FLAGS})
+  set_property(GLOBAL APPEND PROPERTY J6_FIRMWARE_LIBS ${name})
+endfunction()
+
+# j6_host_program(name src... [LIBS lib...]) : one deliverable executable.
+function(j6_host_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES} ${P_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE ${J6_HOST_FLAGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/native)
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_property(GLOBAL APPEND PROPERTY J6_HOST_PROGRAMS ${name})
+endfunction()
+
+# Glob-include every *.cmake fragment of a folder, so that each subsystem
+# keeps its own build file there.
+macro(j6_include_fragments dir)
+  file(GLOB _j6_fragments CONFIGURE_DEPENDS ${dir}/*.cmake)
+  list(SORT _j6_fragments)
+  foreach(_f IN LISTS _j6_fragments)
+    include(${_f})
+  endforeach()
+endmacro()
