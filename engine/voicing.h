@@ -25,7 +25,8 @@ uint32_t soft_clip(const uint16_t* table, uint32_t k, uint32_t m);
 // Soft clip with dry/wet by `amount` percent; the scaling product is 64-bit.
 int32_t amp_saturate(int32_t x, uint8_t amount);
 
-// Normal voicing (safe == 0): steps rock_mix, then B3, ROCK and their crossfade.
+// Normal voicing (safe == 0): steps rock_mix first, then B3, ROCK and their
+// crossfade.  The updated rock_mix is this frame's ROCK weight for rotor_full.
 int32_t voicing_normal(j6_engine* e, const voicing_params* p, int32_t m);
-// SAFE voicing (safe != 0).
+// SAFE voicing (safe != 0); never reads or changes rock_mix.
 int32_t voicing_safe(j6_engine* e, const voicing_params* p, int32_t m);
