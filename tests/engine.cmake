@@ -1,0 +1,6 @@
+# Engine tests: record, tables, keying, render stages.
+j6_gtest(engine_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/engine_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_keying_test.cpp
+  LIBS j6_render_A)
