@@ -3,4 +3,5 @@ j6_gtest(engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/engine_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_keying_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_render_test.cpp
   LIBS j6_render_A)
