@@ -9,7 +9,6 @@ int j6_lcd_detect_damage(j6_lcd_state* state, const uint16_t frame[][J6_LCD_WIDT
     const uint32_t h = j6_lcd_row_hash(frame[r]);
     const bool changed = full || h != state->row_hash[r];
     dirty[r] = changed ? 1 : 0;
-    // Stored for clean rows too, so a full refresh resynchronises every hash.
     state->row_hash[r] = h;
     count += changed ? 1 : 0;
   }
