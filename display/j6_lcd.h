@@ -46,9 +46,12 @@ struct j6_lcd_state {
   uint8_t primed;                    // 0 until the first call stored hashes
 };
 
-// FNV-1a 32 of one row of J6_LCD_WIDTH pixels.
+// FNV-1a 32 of one row of J6_LCD_WIDTH pixels.  The loop is unrolled
+// because its body is only load, XOR and multiply: rolled, the loop's own
+// count, compare and branch double the instructions spent per pixel.
 constexpr uint32_t j6_lcd_row_hash(const uint16_t* row) {
   uint32_t h = J6_LCD_HASH_BASIS;
+#pragma GCC unroll 8
   for (unsigned c = 0; c < J6_LCD_WIDTH; ++c) h = (h ^ row[c]) * J6_LCD_HASH_PRIME;
   return h;
 }

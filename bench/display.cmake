@@ -1,0 +1,7 @@
+# LCD row-damage detector: a Google Benchmark in time, and a plain driver
+# whose instruction count callgrind measures (see display_cost.cpp).
+find_package(benchmark REQUIRED)
+add_executable(display_bench ${CMAKE_CURRENT_LIST_DIR}/display_bench.cpp)
+target_link_libraries(display_bench PRIVATE j6_display benchmark::benchmark_main)
+add_executable(display_cost ${CMAKE_CURRENT_LIST_DIR}/display_cost.cpp)
+target_link_libraries(display_cost PRIVATE j6_display)
