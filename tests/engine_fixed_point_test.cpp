@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-// floor(a / 2^k) for any sign, written as division so that it does not
+// floor(a / b) for any signs, written as division so that it does not
 // lean on the shift the rules use.
 constexpr int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
