@@ -23,6 +23,16 @@ constexpr uint32_t percussion_decay_plain(uint32_t v) {
   return v > step ? v - step : 0;
 }
 
-// Adds the percussion to *total and steps its envelope; returns whether the
-// frame counts as sounding on the percussion's account.
-bool percussion_frame_plain(j6_engine* e, const percussion_block* p, int32_t* total);
+// The same decay as fixed steps of 4, 3, 2, 1 above 30000, 20000, 10000 and 0
+// (envelopes only start at 0x7FFF; above it the plain form is kept).
+constexpr uint32_t percussion_decay_stepped(uint32_t v) {
+  if (v > 0x7FFFu) return percussion_decay_plain(v);
+  const uint32_t step = v > 30000u ? 4u : v > 20000u ? 3u : v > 10000u ? 2u : 1u;
+  return v > step ? v - step : 0;
+}
+
+enum class decay_form : uint8_t { plain, stepped };
+
+// Adds the percussion to *total and steps its envelope in the given form;
+// returns whether the frame counts as sounding on the percussion's account.
+bool percussion_frame(j6_engine* e, const percussion_block* p, int32_t* total, decay_form form);

@@ -30,7 +30,7 @@ void j6_render_stereo_A(j6_engine* e, int16_t* out, uint32_t frames) {
       if (i % 16 == 0) drawbar_ramp_step(e);
       sound = voice_sum_frame_plain(e, &total);
     }
-    if (percussion_frame_plain(e, &perc, &total)) sound = true;
+    if (percussion_frame(e, &perc, &total, decay_form::plain)) sound = true;
     frame_chain(e, &chain, i, sound, total, out + 2 * i);
   }
   if (steady) steady_finish(e, &s, frames);

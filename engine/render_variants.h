@@ -10,3 +10,10 @@
 
 // A: the straightforward form.
 void j6_render_stereo_A(j6_engine* e, int16_t* out, uint32_t frames);
+
+// a, b, c: bar lists and gains per block, shared-wheel mode, stepped
+// percussion decay; a gathers steady-chord weights through a bank table,
+// c re-checks the steady-chord condition before taking the mode.
+void j6_render_stereo_a(j6_engine* e, int16_t* out, uint32_t frames);
+void j6_render_stereo_b(j6_engine* e, int16_t* out, uint32_t frames);
+void j6_render_stereo_c(j6_engine* e, int16_t* out, uint32_t frames);

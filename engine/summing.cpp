@@ -39,16 +39,27 @@ bool steady_chord_eligible(const j6_engine* e) {
   return active >= 3;
 }
 
-steady_block steady_setup(j6_engine* e, uint32_t frames) {
+steady_block steady_setup(j6_engine* e, uint32_t frames, weight_form form) {
   for (int w = 0; w < J6_WHEELS; ++w) {
     e->wheel_drive[w] = 0;
     e->wheel_leak[w] = 0;
   }
+  int32_t table[J6_BANKS][J6_BARS];
+  if (form == weight_form::bank_table) {
+    for (int bank = 0; bank < J6_BANKS; ++bank)
+      for (int bar = 0; bar < J6_BARS; ++bar) table[bank][bar] = pull_q8[e->drawbar[bank][bar]];
+    if (e->percussion_on != 0) table[0][8] = 0;
+  }
   for (const j6_voice& v : e->voice) {
     if (!v.active) continue;
     for (uint32_t b = 0; b < J6_BARS; ++b) {
-      const bool muted = v.manual == 0 && b == 8 && e->percussion_on != 0;
-      const int32_t g = muted ? 0 : pull_q8[e->drawbar[v.manual][b]];
+      int32_t g;
+      if (form == weight_form::bank_table) {
+        g = table[v.manual][b];
+      } else {
+        const bool muted = v.manual == 0 && b == 8 && e->percussion_on != 0;
+        g = muted ? 0 : pull_q8[e->drawbar[v.manual][b]];
+      }
       if (g != 0) e->wheel_drive[v.wheel[b]] += g;
     }
     if (e->leakage != 0) e->wheel_leak[v.leak_wheel] += 1;
@@ -114,10 +125,10 @@ int32_t click_noise(uint32_t seed) { return static_cast<int32_t>(seed >> 16) - 3
 
 // Contact bounce: each drawbar contact closes `delay` samples late and fades
 // in over 12 samples.  Returns the wheel sample as scaled for this age.
-int32_t contact_scale(const j6_engine* e, const j6_voice& v, uint32_t bar, int32_t w) {
+int32_t contact_scale(const j6_engine* e, const j6_voice& v, uint32_t delay, int32_t w) {
   int32_t a;
   if (e->click != 0 && v.age <= 37)
-    a = static_cast<int32_t>(v.age) - static_cast<int32_t>(contact_delay(e->click, v.note, bar));
+    a = static_cast<int32_t>(v.age) - static_cast<int32_t>(delay);
   else if (e->click == 0 && v.age <= 12)
     a = v.age;
   else
@@ -127,47 +138,126 @@ int32_t contact_scale(const j6_engine* e, const j6_voice& v, uint32_t bar, int32
   return w;
 }
 
+int32_t wheel_for_voice(j6_engine* e, uint8_t w, bool shared) {
+  return shared ? e->wheel_value[w] : shared_wheel_sample(e, w);
+}
+
 }  // namespace
 
+void bar_list_build(const j6_engine* e, const j6_voice& v, bar_list* list) {
+  list->count = 0;
+  for (uint32_t b = 0; b < J6_BARS; ++b) {
+    if (!bar_listed(e, v.manual, b)) continue;
+    list->bar[list->count] = static_cast<uint8_t>(b);
+    list->delay[list->count] = static_cast<uint8_t>(contact_delay(e->click, v.note, b));
+    ++list->count;
+  }
+}
+
+bool voice_frame(j6_engine* e, j6_voice& v, const bar_list& list, const uint16_t* gain, bool shared,
+                 int32_t* total) {
+  if (v.released) {
+    if (v.level <= 256) {
+      v.active = 0;
+      return false;
+    }
+    v.level = static_cast<uint16_t>(v.level - 256);
+  } else {
+    v.level = v.level < 0x7C00 ? static_cast<uint16_t>(v.level + 1024) : 0x7FFF;
+  }
+
+  int32_t u = 0;
+  for (uint8_t i = 0; i < list.count; ++i) {
+    const uint8_t b = list.bar[i];
+    const int32_t w = contact_scale(e, v, list.delay[i], wheel_for_voice(e, v.wheel[b], shared));
+    u += w * gain[v.manual * J6_BARS + b];
+  }
+  u /= 4096;
+
+  if (e->click != 0) {
+    if (v.age <= 129) {
+      v.click_seed = lcg_step(v.click_seed);
+      u += (130 - v.age) * e->click * click_noise(v.click_seed) / 105000;
+    }
+    if (v.released && v.release_age <= 74) {
+      const int32_t old = v.release_age;
+      v.release_age = static_cast<uint16_t>(v.release_age + 1);
+      v.click_seed = lcg_step(v.click_seed);
+      u += e->click * click_noise(v.click_seed) * (75 - old) / 280000;
+    }
+  }
+  if (e->leakage != 0) u += wheel_for_voice(e, v.leak_wheel, shared) * e->leakage / 2700;
+  if (v.age != 0xFFFF) v.age = static_cast<uint16_t>(v.age + 1);
+
+  *total += static_cast<int32_t>((static_cast<int64_t>(u) * v.level) >> 15);
+  return true;
+}
+
 bool voice_sum_frame_plain(j6_engine* e, int32_t* total) {
+  uint16_t gain[J6_BANKS * J6_BARS];
+  for (int k = 0; k < J6_BANKS * J6_BARS; ++k) gain[k] = static_cast<uint16_t>(e->drawbar_gain[k] / 256);
   bool sounded = false;
   for (j6_voice& v : e->voice) {
     if (!v.active) continue;
-    if (v.released) {
-      if (v.level <= 256) {
-        v.active = 0;
-        continue;
-      }
-      v.level = static_cast<uint16_t>(v.level - 256);
-    } else {
-      v.level = v.level < 0x7C00 ? static_cast<uint16_t>(v.level + 1024) : 0x7FFF;
-    }
+    bar_list list;
+    bar_list_build(e, v, &list);
+    if (voice_frame(e, v, list, gain, false, total)) sounded = true;
+  }
+  return sounded;
+}
 
-    int32_t u = 0;
-    for (uint32_t b = 0; b < J6_BARS; ++b) {
-      if (!bar_listed(e, v.manual, b)) continue;
-      const int32_t w = contact_scale(e, v, b, shared_wheel_sample(e, v.wheel[b]));
-      u += w * static_cast<int32_t>(e->drawbar_gain[v.manual * J6_BARS + b] / 256);
-    }
-    u /= 4096;
+// ---- per-block voice lists and shared-wheel mode ------------------------------------
 
-    if (e->click != 0) {
-      if (v.age <= 129) {
-        v.click_seed = lcg_step(v.click_seed);
-        u += (130 - v.age) * e->click * click_noise(v.click_seed) / 105000;
-      }
-      if (v.released && v.release_age <= 74) {
-        const int32_t old = v.release_age;
-        v.release_age = static_cast<uint16_t>(v.release_age + 1);
-        v.click_seed = lcg_step(v.click_seed);
-        u += e->click * click_noise(v.click_seed) * (75 - old) / 280000;
-      }
-    }
-    if (e->leakage != 0) u += shared_wheel_sample(e, v.leak_wheel) * e->leakage / 2700;
-    if (v.age != 0xFFFF) v.age = static_cast<uint16_t>(v.age + 1);
+void voice_block_gains(const j6_engine* e, voice_block* b) {
+  for (int k = 0; k < J6_BANKS * J6_BARS; ++k) b->gain[k] = static_cast<uint16_t>(e->drawbar_gain[k] >> 8);
+}
 
-    *total += static_cast<int32_t>((static_cast<int64_t>(u) * v.level) >> 15);
-    sounded = true;
+void voice_block_setup(const j6_engine* e, voice_block* b, uint32_t frames) {
+  b->count = 0;
+  for (uint8_t i = 0; i < J6_VOICES; ++i) {
+    if (!e->voice[i].active) continue;
+    bar_list_build(e, e->voice[i], &b->bars[b->count]);
+    b->index[b->count++] = i;
+  }
+  voice_block_gains(e, b);
+
+  // Evaluating every wheel once per frame is exact only when no listed
+  // voice can end inside the block (an ended voice samples nothing).
+  b->shared = false;
+  b->wheel_count = 0;
+  if (b->count < 3 || frames > 4096) return;
+  for (uint8_t i = 0; i < b->count; ++i) {
+    const j6_voice& v = e->voice[b->index[i]];
+    if (v.released && v.level <= frames * 256u) return;
+  }
+  bool seen[J6_WHEELS] = {};
+  uint32_t uses = 0;
+  auto add = [&](uint8_t w) {
+    if (!seen[w]) {
+      seen[w] = true;
+      b->wheel[b->wheel_count++] = w;
+    }
+  };
+  for (uint8_t i = 0; i < b->count; ++i) {
+    const j6_voice& v = e->voice[b->index[i]];
+    const bar_list& list = b->bars[i];
+    for (uint8_t k = 0; k < list.count; ++k) add(v.wheel[list.bar[k]]);
+    uses += list.count;
+    if (e->leakage != 0) {
+      add(v.leak_wheel);
+      uses += 1;
+    }
+  }
+  b->shared = uses >= b->wheel_count + 8u;
+}
+
+bool voice_sum_frame_listed(j6_engine* e, const voice_block* b, int32_t* total) {
+  if (b->shared)
+    for (uint8_t i = 0; i < b->wheel_count; ++i) shared_wheel_sample(e, b->wheel[i]);
+  bool sounded = false;
+  for (uint8_t i = 0; i < b->count; ++i) {
+    j6_voice& v = e->voice[b->index[i]];
+    if (v.active && voice_frame(e, v, b->bars[i], b->gain, b->shared, total)) sounded = true;
   }
   return sounded;
 }

@@ -32,15 +32,54 @@ struct steady_block {
 
 // The mode's conditions at block start.
 bool steady_chord_eligible(const j6_engine* e);
+// How the per-wheel weights are gathered; every form gives the same weights.
+enum class weight_form : uint8_t {
+  per_voice,     // each voice's bars, skipping the upper 1' bar while the percussion is on
+  bank_table,    // through a 3 x 9 table of pull_q8 values, upper 1' zeroed while the percussion is on
+};
+
 // Builds wheel_drive, wheel_leak and wheel_list and brings the listed wheels to the clock.
-steady_block steady_setup(j6_engine* e, uint32_t frames);
+steady_block steady_setup(j6_engine* e, uint32_t frames, weight_form form = weight_form::per_voice);
 // The organ sum of one frame; the frame always counts as sounding.
 int32_t steady_frame(j6_engine* e, const steady_block* s);
 // Deferred stamps and the voices' ages after the last frame.
 void steady_finish(j6_engine* e, const steady_block* s, uint32_t frames);
 
-// ---- per-voice mode, straightforward form ------------------------------------
+// ---- per-voice mode -------------------------------------------------------------
 
-// Adds every active voice to *total; returns whether any voice sounded.
-// Bar lists, contact delays and bar gains are worked out in the frame.
+// One voice's bars that sound, ascending, with their contact delays.
+struct bar_list {
+  uint8_t count;
+  uint8_t bar[J6_BARS];
+  uint8_t delay[J6_BARS];  // at most 156 samples
+};
+
+void bar_list_build(const j6_engine* e, const j6_voice& v, bar_list* list);
+
+// Steps voice v's envelope and, unless it ends, adds it to *total.  Wheel
+// samples come from wheel_value when `shared` (the block evaluated its
+// wheel set first), else through shared_wheel_sample.  `gain` is the bar
+// gain table of 27 entries (drawbar_gain >> 8).  Returns whether it sounded.
+bool voice_frame(j6_engine* e, j6_voice& v, const bar_list& list, const uint16_t* gain, bool shared,
+                 int32_t* total);
+
+// Straightforward form: bar lists, contact delays and bar gains are worked
+// out in the frame for every voice.
 bool voice_sum_frame_plain(j6_engine* e, int32_t* total);
+
+// ---- per-block voice lists and shared-wheel mode ----------------------------------
+
+struct voice_block {
+  uint8_t count;
+  uint8_t index[J6_VOICES];  // voices active at block start, ascending
+  bar_list bars[J6_VOICES];
+  uint16_t gain[J6_BANKS * J6_BARS];
+  bool shared;
+  uint8_t wheel_count;
+  uint8_t wheel[J6_WHEELS];  // the shared wheel set, first-seen order
+};
+
+void voice_block_setup(const j6_engine* e, voice_block* b, uint32_t frames);
+// Refreshes the bar gain table after a ramp step.
+void voice_block_gains(const j6_engine* e, voice_block* b);
+bool voice_sum_frame_listed(j6_engine* e, const voice_block* b, int32_t* total);

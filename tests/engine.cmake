@@ -4,4 +4,5 @@ j6_gtest(engine_tests
     ${CMAKE_CURRENT_LIST_DIR}/engine_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_keying_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_render_test.cpp
-  LIBS j6_render_A)
+    ${CMAKE_CURRENT_LIST_DIR}/engine_variants_test.cpp
+  LIBS j6_render_A j6_render_A_impl j6_render_fast)

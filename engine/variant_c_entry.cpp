@@ -1,0 +1,4 @@
+// Links render variant c as the program's j6_render_stereo.
+#include "render_variants.h"
+
+void j6_render_stereo(j6_engine* e, int16_t* out, uint32_t frames) { j6_render_stereo_c(e, out, frames); }

@@ -1,0 +1,135 @@
+// Differential test: every render variant against the straightforward form A
+// on randomised scenarios, comparing PCM and the whole engine record after
+// every call.  A failure names the seed, the step and the first differing
+// byte of the record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "render_variants.h"
+
+namespace {
+
+using render_fn = void (*)(j6_engine*, int16_t*, uint32_t);
+
+struct rng {
+  uint32_t x;
+  uint32_t next() {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+};
+
+// One random host action between render calls.
+void random_action(j6_engine* e, rng& r) {
+  switch (r.below(12)) {
+    case 0:
+    case 1:
+    case 2:
+      j6_note_on_tagged(e, static_cast<uint8_t>(24 + r.below(90)), static_cast<uint8_t>(r.below(3)), 100,
+                        r.below(4));
+      break;
+    case 3:
+      j6_note_off_tagged(e, 1 + r.below(3));
+      break;
+    case 4:
+      for (const j6_voice& v : e->voice)
+        if (v.active && v.tag == 0 && r.below(2)) j6_note_off(e, v.note, v.manual);
+      break;
+    case 5:
+      j6_drawbar(e, static_cast<uint8_t>(r.below(3)), static_cast<uint8_t>(r.below(9)), static_cast<uint8_t>(r.below(10)));
+      break;
+    case 6: e->osc_mode = static_cast<uint8_t>(r.below(2)); break;
+    case 7:
+      e->rock = static_cast<uint8_t>(r.below(2));
+      break;
+    case 8: e->percussion_on = static_cast<uint8_t>(r.below(2)); break;
+    case 9: e->rotor_fast = static_cast<uint8_t>(r.below(2)); break;
+    case 10:
+      if (r.below(8) == 0) j6_panic(e);
+      break;
+    default:
+      break;  // just render on
+  }
+}
+
+void randomise_parameters(j6_engine* e, rng& r) {
+  e->safe = static_cast<uint8_t>(r.below(2));
+  e->click = static_cast<uint8_t>(r.below(3) == 0 ? 0 : r.below(101));
+  e->leakage = static_cast<uint8_t>(r.below(3) == 0 ? 0 : r.below(101));
+  e->vibrato_mode = static_cast<uint8_t>(r.below(8));
+  e->vibrato_depth = static_cast<uint8_t>(r.below(101));
+  e->rotor_mix = static_cast<uint8_t>(r.below(101));
+  e->delay_mix = static_cast<uint8_t>(r.below(2) ? 0 : r.below(101));
+  e->reverb_type = static_cast<uint8_t>(r.below(5));
+  e->reverb_mix = static_cast<uint8_t>(r.below(101));
+  e->rock = static_cast<uint8_t>(r.below(2));
+  e->rock_mix = r.below(2) ? 0 : 0x7FFF;
+  e->percussion_harmonic = static_cast<uint8_t>(2 + r.below(2));
+  e->steady_off = static_cast<uint8_t>(r.below(6) == 0);
+}
+
+void run_scenario(uint32_t seed, render_fn variant, const char* name) {
+  static j6_engine ref, got;
+  rng r{seed};
+  j6_reset(&ref);
+  randomise_parameters(&ref, r);
+  got = ref;
+  std::vector<int16_t> pcm_ref, pcm_got;
+  const uint32_t blocks[] = {1, 7, 16, 100, 128, 256, 4096, 5000};
+  for (int step = 0; step < 60; ++step) {
+    // the same action on both: the records are equal, so the draws are too
+    rng twin = r;
+    random_action(&ref, r);
+    random_action(&got, twin);
+    const uint32_t frames = r.below(4) == 0 ? r.below(300) : blocks[r.below(8)];
+    pcm_ref.assign(2 * static_cast<size_t>(frames) + 2, 0x5A5A);
+    pcm_got.assign(2 * static_cast<size_t>(frames) + 2, 0x5A5A);
+    j6_render_stereo_A(&ref, pcm_ref.data(), frames);
+    variant(&got, pcm_got.data(), frames);
+    ASSERT_EQ(pcm_ref, pcm_got) << name << " seed " << seed << " step " << step << " frames " << frames;
+    ASSERT_EQ(sizeof ref, first_difference(ref, got))
+        << name << " seed " << seed << " step " << step << ": first differing record byte";
+  }
+}
+
+TEST(RenderVariants, AgreeWithPlainFormOnRandomScenarios) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    run_scenario(seed * 2654435761u, j6_render_stereo_a, "a");
+    run_scenario(seed * 2654435761u, j6_render_stereo_b, "b");
+    run_scenario(seed * 2654435761u, j6_render_stereo_c, "c");
+  }
+}
+
+// A dense held chord is where shared-wheel and steady-chord modes are taken.
+TEST(RenderVariants, AgreeOnDenseChordsWithPercussionAndLeakage) {
+  static j6_engine ref, got;
+  for (render_fn variant : {j6_render_stereo_a, j6_render_stereo_b, j6_render_stereo_c})
+    for (int n = 3; n <= 12; n += 3) {
+      j6_reset(&ref);
+      ref.leakage = 20;
+      ref.click = 40;
+      for (uint8_t bank = 0; bank < 3; ++bank)
+        for (uint8_t bar = 0; bar < 9; ++bar) j6_drawbar(&ref, bank, bar, 8);
+      for (int i = 0; i < n; ++i) j6_note_on(&ref, static_cast<uint8_t>(48 + 2 * i), static_cast<uint8_t>(i % 3), 100);
+      got = ref;
+      std::vector<int16_t> pa(512), pb(512);
+      for (int k = 0; k < 40; ++k) {
+        if (k == 20) {
+          j6_note_off(&ref, 48, 0);
+          j6_note_off(&got, 48, 0);
+        }
+        j6_render_stereo_A(&ref, pa.data(), 256);
+        variant(&got, pb.data(), 256);
+        ASSERT_EQ(pa, pb) << "n " << n << " block " << k;
+        ASSERT_EQ(sizeof ref, first_difference(ref, got)) << "n " << n << " block " << k;
+      }
+    }
+}
+
+}  // namespace
