@@ -1,0 +1,32 @@
+// An output file that appears under its name whole or not at all: bytes go
+// to a temporary file beside the target, and only a complete, flushed file
+// is renamed over it.  A failed or abandoned write leaves the target as it
+// was and removes the temporary file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class atomic_file {
+ public:
+  atomic_file() = default;
+  atomic_file(const atomic_file&) = delete;
+  atomic_file& operator=(const atomic_file&) = delete;
+  ~atomic_file() { abandon(); }
+
+  // Creates the temporary file; on failure `error` names the path and why.
+  bool open(const std::string& path, std::string* error);
+  // Appends bytes; a failure is remembered and reported by commit.
+  void write(const void* data, size_t n);
+  // Flushes, closes and renames onto the target.
+  bool commit(std::string* error);
+  // Closes and removes the temporary file, if one is open.
+  void abandon();
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  FILE* f_ = nullptr;
+  int write_errno_ = 0;
+};

@@ -1,0 +1,54 @@
+#include "player.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <vector>
+
+#include "fnv.h"
+#include "wav.h"
+
+namespace {
+
+uint64_t state_hash(const j6_engine* e) { return fnv1a64(kFnv64Basis, e, sizeof(*e)); }
+
+}  // namespace
+
+play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lines, atomic_file* pcm_out) {
+  uint32_t max_block = 0;
+  for (const score_command& c : s.commands)
+    if (c.op == score_op::render) max_block = std::max(max_block, c.arg[1]);
+  std::vector<int16_t> pcm(2 * static_cast<size_t>(max_block));
+  std::vector<uint8_t> bytes(2 * pcm.size());
+
+  play_totals t;
+  t.pcm_hash = kFnv64Basis;
+  j6_reset(e);
+  for (const score_command& c : s.commands) {
+    if (c.op != score_op::render) {
+      apply_score_command(e, c);
+      continue;
+    }
+    const uint32_t frames = c.arg[0];
+    const uint32_t block = c.arg[1];
+    uint64_t h = kFnv64Basis;
+    uint32_t done = 0;
+    // FRAMES 0 still makes one call: the block setup runs even then.
+    do {
+      const uint32_t n = std::min(block, frames - done);
+      render(e, pcm.data(), n);
+      const size_t nbytes = 4 * static_cast<size_t>(n);
+      wav_samples_le(pcm.data(), 2 * static_cast<size_t>(n), bytes.data());
+      h = fnv1a64(h, bytes.data(), nbytes);
+      t.pcm_hash = fnv1a64(t.pcm_hash, bytes.data(), nbytes);
+      if (pcm_out != nullptr) pcm_out->write(bytes.data(), nbytes);
+      done += n;
+    } while (done < frames);
+    t.frames += frames;
+    std::fprintf(lines, "render %" PRIu32 " %" PRIu32 " pcm=%016" PRIx64 " state=%016" PRIx64 "\n", c.line, frames, h,
+                 state_hash(e));
+  }
+  t.state_hash = state_hash(e);
+  std::fprintf(lines, "total frames=%" PRIu64 " pcm=%016" PRIx64 " state=%016" PRIx64 "\n", t.frames, t.pcm_hash,
+               t.state_hash);
+  return t;
+}

@@ -1,0 +1,26 @@
+// Plays a parsed score on an engine and reports what it rendered: one line
+// per render command and a closing total, each with the FNV-1a 64 of the
+// PCM (samples as two bytes little-endian) and of the whole engine record.
+// All audio comes from the render function it is given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "atomic_file.h"
+#include "j6_engine.h"
+#include "score.h"
+
+using render_fn = void (*)(j6_engine* e, int16_t* out, uint32_t frames);
+
+struct play_totals {
+  uint64_t frames = 0;
+  uint64_t pcm_hash = 0;
+  uint64_t state_hash = 0;
+};
+
+// Resets `e`, carries out every command of `s` in order and returns the
+// totals.  Prints "render LINE FRAMES pcm=H state=H" after each render
+// command and "total frames=N pcm=H state=H" at the end to `lines`; appends
+// the rendered samples as little-endian bytes to `pcm_out` when not null.
+play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lines, atomic_file* pcm_out);

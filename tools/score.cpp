@@ -1,0 +1,230 @@
+#include "score.h"
+
+#include <cstring>
+
+const score_field score_fields[] = {
+    {"rotor_fast", &j6_engine::rotor_fast, nullptr},
+    {"rotor_on", &j6_engine::rotor_on, nullptr},
+    {"rotor_slow_pct", &j6_engine::rotor_slow_pct, nullptr},
+    {"rotor_fast_pct", &j6_engine::rotor_fast_pct, nullptr},
+    {"drum_speed_pct", &j6_engine::drum_speed_pct, nullptr},
+    {"percussion_on", &j6_engine::percussion_on, nullptr},
+    {"percussion_harmonic", &j6_engine::percussion_harmonic, nullptr},
+    {"drive", &j6_engine::drive, nullptr},
+    {"click", &j6_engine::click, nullptr},
+    {"leakage", &j6_engine::leakage, nullptr},
+    {"vibrato_mode", &j6_engine::vibrato_mode, nullptr},
+    {"vibrato_depth", &j6_engine::vibrato_depth, nullptr},
+    {"rotor_depth", &j6_engine::rotor_depth, nullptr},
+    {"rotor_mix", &j6_engine::rotor_mix, nullptr},
+    {"rock", &j6_engine::rock, nullptr},
+    {"gain", &j6_engine::gain, nullptr},
+    {"tone", &j6_engine::tone, nullptr},
+    {"cabinet", &j6_engine::cabinet, nullptr},
+    {"delay_mix", &j6_engine::delay_mix, nullptr},
+    {"delay_time", &j6_engine::delay_time, nullptr},
+    {"delay_feedback", &j6_engine::delay_feedback, nullptr},
+    {"delay_tone", &j6_engine::delay_tone, nullptr},
+    {"reverb_type", &j6_engine::reverb_type, nullptr},
+    {"reverb_mix", &j6_engine::reverb_mix, nullptr},
+    {"reverb_decay", &j6_engine::reverb_decay, nullptr},
+    {"reverb_damp", &j6_engine::reverb_damp, nullptr},
+    {"osc_mode", &j6_engine::osc_mode, nullptr},
+    {"safe", &j6_engine::safe, nullptr},
+    {"steady_off", &j6_engine::steady_off, nullptr},
+    {"rock_mix", nullptr, &j6_engine::rock_mix},
+};
+const size_t score_field_count = sizeof(score_fields) / sizeof(score_fields[0]);
+
+namespace {
+
+constexpr uint32_t kDefaultVelocity = 100;
+constexpr uint32_t kDefaultBlock = 256;
+constexpr uint32_t kMaxBlock = 65536;
+
+std::vector<std::string_view> split_tokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) tokens.push_back(line.substr(start, i - start));
+  }
+  return tokens;
+}
+
+// Decimal or 0x-hex, no sign; false when the token is not a number or
+// exceeds `max`.  Overflow is caught digit by digit, so a long token never
+// wraps into range.
+bool parse_number(std::string_view t, uint64_t max, uint64_t* value) {
+  uint64_t base = 10;
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    base = 16;
+    t.remove_prefix(2);
+  }
+  if (t.empty()) return false;
+  uint64_t v = 0;
+  for (char ch : t) {
+    uint64_t d;
+    if (ch >= '0' && ch <= '9') {
+      d = static_cast<uint64_t>(ch - '0');
+    } else if (base == 16 && ch >= 'a' && ch <= 'f') {
+      d = static_cast<uint64_t>(ch - 'a' + 10);
+    } else if (base == 16 && ch >= 'A' && ch <= 'F') {
+      d = static_cast<uint64_t>(ch - 'A' + 10);
+    } else {
+      return false;
+    }
+    if (v > (max - d) / base) return false;
+    v = v * base + d;
+  }
+  *value = v;
+  return true;
+}
+
+// Digits only, whatever their count: tells "too large" from "not a number".
+bool is_number_syntax(std::string_view t) {
+  bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+  if (hex) t.remove_prefix(2);
+  if (t.empty()) return false;
+  for (char ch : t) {
+    bool digit = ch >= '0' && ch <= '9';
+    bool hex_digit = (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    if (!digit && !(hex && hex_digit)) return false;
+  }
+  return true;
+}
+
+struct line_parser {
+  uint32_t line;
+  std::vector<std::string_view> tok;
+  score_error* err;
+
+  bool fail(std::string reason) {
+    err->line = line;
+    err->reason = std::move(reason);
+    return false;
+  }
+
+  bool arity(size_t min_args, size_t max_args, const char* usage) {
+    size_t n = tok.size() - 1;
+    if (n >= min_args && n <= max_args) return true;
+    return fail(std::string(n < min_args ? "missing argument" : "extra argument") + ": usage: " + usage);
+  }
+
+  // Operand `index` (1-based, after the command word) as a number in min..max.
+  bool number(size_t index, const char* what, uint64_t max, uint32_t* out, uint64_t min = 0) {
+    std::string_view t = tok[index];
+    uint64_t v;
+    if (parse_number(t, max, &v) && v >= min) {
+      *out = static_cast<uint32_t>(v);
+      return true;
+    }
+    std::string head = std::string(what) + " '" + std::string(t) + "'";
+    if (!is_number_syntax(t)) return fail(head + " is not a number");
+    return fail(head + " does not fit in " + std::to_string(min) + ".." + std::to_string(max));
+  }
+};
+
+constexpr uint64_t kU8 = UINT8_MAX;
+constexpr uint64_t kU16 = UINT16_MAX;
+constexpr uint64_t kU32 = UINT32_MAX;
+
+bool parse_line(line_parser& p, score_command* c) {
+  std::string_view cmd = p.tok[0];
+  c->arg[0] = c->arg[1] = c->arg[2] = c->arg[3] = 0;
+  if (cmd == "on") {
+    c->op = score_op::note_on;
+    c->arg[2] = kDefaultVelocity;
+    if (!p.arity(2, 4, "on NOTE MANUAL [VELOCITY [TAG]]")) return false;
+    if (!p.number(1, "note", kU8, &c->arg[0]) || !p.number(2, "manual", kU8, &c->arg[1])) return false;
+    if (p.tok.size() > 3 && !p.number(3, "velocity", kU8, &c->arg[2])) return false;
+    return p.tok.size() <= 4 || p.number(4, "tag", kU32, &c->arg[3]);
+  }
+  if (cmd == "off") {
+    c->op = score_op::note_off;
+    return p.arity(2, 2, "off NOTE MANUAL") && p.number(1, "note", kU8, &c->arg[0]) &&
+           p.number(2, "manual", kU8, &c->arg[1]);
+  }
+  if (cmd == "offtag") {
+    c->op = score_op::note_off_tagged;
+    return p.arity(1, 1, "offtag TAG") && p.number(1, "tag", kU32, &c->arg[0]);
+  }
+  if (cmd == "drawbar") {
+    c->op = score_op::drawbar;
+    return p.arity(3, 3, "drawbar BANK BAR POSITION") && p.number(1, "bank", kU8, &c->arg[0]) &&
+           p.number(2, "bar", kU8, &c->arg[1]) && p.number(3, "position", kU8, &c->arg[2]);
+  }
+  if (cmd == "panic" || cmd == "reset") {
+    c->op = cmd == "panic" ? score_op::panic : score_op::reset;
+    return p.arity(0, 0, cmd == "panic" ? "panic" : "reset");
+  }
+  if (cmd == "set") {
+    c->op = score_op::set_field;
+    if (!p.arity(2, 2, "set FIELD VALUE")) return false;
+    for (size_t f = 0; f < score_field_count; ++f) {
+      if (p.tok[1] != score_fields[f].name) continue;
+      c->arg[0] = static_cast<uint32_t>(f);
+      return p.number(2, score_fields[f].name, score_fields[f].u8 ? kU8 : kU16, &c->arg[1]);
+    }
+    return p.fail("unknown field '" + std::string(p.tok[1]) + "'");
+  }
+  if (cmd == "render") {
+    c->op = score_op::render;
+    c->arg[1] = kDefaultBlock;
+    if (!p.arity(1, 2, "render FRAMES [BLOCK]") || !p.number(1, "frames", kU32, &c->arg[0])) return false;
+    if (p.tok.size() <= 2) return true;
+    return p.number(2, "block", kMaxBlock, &c->arg[1], 1);
+  }
+  return p.fail("unknown command '" + std::string(cmd) + "'");
+}
+
+}  // namespace
+
+bool parse_score(std::string_view text, score* out, score_error* err) {
+  score parsed;
+  uint32_t line = 0;
+  while (!text.empty()) {
+    ++line;
+    size_t nl = text.find('\n');
+    std::string_view raw = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    // A score edited on another system may end its lines with CR LF.
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    size_t hash = raw.find('#');
+    if (hash != std::string_view::npos) raw = raw.substr(0, hash);
+
+    line_parser p{line, split_tokens(raw), err};
+    if (p.tok.empty()) continue;
+    score_command c{};
+    c.line = line;
+    if (!parse_line(p, &c)) {
+      *out = score{};
+      return false;
+    }
+    if (c.op == score_op::render) parsed.total_frames += c.arg[0];
+    parsed.commands.push_back(c);
+  }
+  *out = std::move(parsed);
+  return true;
+}
+
+void apply_score_command(j6_engine* e, const score_command& c) {
+  auto u8 = [&](int i) { return static_cast<uint8_t>(c.arg[i]); };
+  switch (c.op) {
+    case score_op::note_on: j6_note_on_tagged(e, u8(0), u8(1), u8(2), c.arg[3]); break;
+    case score_op::note_off: j6_note_off(e, u8(0), u8(1)); break;
+    case score_op::note_off_tagged: j6_note_off_tagged(e, c.arg[0]); break;
+    case score_op::drawbar: j6_drawbar(e, u8(0), u8(1), u8(2)); break;
+    case score_op::panic: j6_panic(e); break;
+    case score_op::reset: j6_reset(e); break;
+    case score_op::set_field: {
+      const score_field& f = score_fields[c.arg[0]];
+      if (f.u8) e->*f.u8 = u8(1);
+      else e->*f.u16 = static_cast<uint16_t>(c.arg[1]);
+      break;
+    }
+    case score_op::render: break;  // the player owns rendering
+  }
+}

@@ -1,0 +1,65 @@
+// The score format of the player: one command per line, checked completely
+// before anything is played, so that a typo on the last line never costs a
+// half-written WAV file.
+//
+//   on NOTE MANUAL [VELOCITY [TAG]]   j6_note_on_tagged (velocity 100, tag 0)
+//   off NOTE MANUAL                   j6_note_off
+//   offtag TAG                        j6_note_off_tagged
+//   drawbar BANK BAR POSITION         j6_drawbar
+//   panic | reset                     j6_panic | j6_reset
+//   set FIELD VALUE                   writes one host parameter of the record
+//   render FRAMES [BLOCK]             j6_render_stereo in calls of BLOCK frames
+//
+// `#` starts a comment, blank lines are ignored, tokens are separated by
+// spaces or tabs, integers are decimal or 0x-hex.  Note, manual, velocity,
+// bank, bar and position must fit in a u8, tag and frames in a u32, a u8
+// field's value in 0..255, rock_mix's in 0..65535, BLOCK in 1..65536 (256
+// when omitted).  The values are passed to the engine exactly as given: the
+// engine's own rules decide what an out-of-range note or position does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "j6_engine.h"
+
+enum class score_op : uint8_t { note_on, note_off, note_off_tagged, drawbar, panic, reset, set_field, render };
+
+// One host parameter that `set` may write.
+struct score_field {
+  const char* name;
+  uint8_t j6_engine::*u8;    // the field, when it is a byte
+  uint16_t j6_engine::*u16;  // the field, when it is a 16-bit word
+};
+// Every field `set` accepts, in record order.
+extern const score_field score_fields[];
+extern const size_t score_field_count;
+
+struct score_command {
+  score_op op;
+  uint32_t line;  // 1-based line of the score
+  // Operands in the order they are written; for set_field, arg[0] is the
+  // index into score_fields and arg[1] the value; for render, arg[0] is
+  // FRAMES and arg[1] BLOCK.
+  uint32_t arg[4];
+};
+
+struct score {
+  std::vector<score_command> commands;
+  uint64_t total_frames = 0;  // all render commands added up
+};
+
+struct score_error {
+  uint32_t line = 0;
+  std::string reason;
+};
+
+// Parses the whole text.  On success fills `out` and answers true; on the
+// first malformed line fills `err` (line and a reason naming the offending
+// token) and answers false, leaving `out` empty.
+bool parse_score(std::string_view text, score* out, score_error* err);
+
+// Carries out one non-render command on the engine.
+void apply_score_command(j6_engine* e, const score_command& c);
