@@ -11,3 +11,13 @@ j6_gtest(engine_tests
 foreach(_p legacyhash mixload pcmgold rockperc)
   j6_golden_test(${_p} ${_p})
 endforeach()
+
+# Each fingerprint program's two builds must print the same lines: both are
+# compared with one golden file.
+foreach(_p edgeprint polyprint stateprint)
+  foreach(_v a b)
+    add_test(NAME golden_${_p}_${_v}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${_p}_${_v}> -DGOLDEN=${PROJECT_SOURCE_DIR}/tests/golden/${_p}.txt
+                     -DEXPECT_RC=0 -P ${PROJECT_SOURCE_DIR}/cmake/golden_check.cmake)
+  endforeach()
+endforeach()
