@@ -1,0 +1,78 @@
+# The update run, the device's built-in loader and the emulated platform.
+#
+# j6_trusted_loader : the built-in loader image (6898 bytes, read-only data).
+#   By default generated from a fixed seed by tools/make_trusted_loader.cpp;
+#   -DJ6_TRUSTED_LOADER=/path/to/loader.bin embeds that file instead, which
+#   must be 6898 bytes long and carry "QUINTAR-LOADER-1" in its first 512
+#   bytes.  The image is also written as generated/trusted_loader.bin for
+#   the container packer and the tests.
+# j6_ota_run        : j6_ota_update and its steps (firmware).
+# j6_ota_emu        : the emulated flash, host and clock (workstation code).
+#
+# The known earlier release.  The device recognises one earlier loader by
+# its body length and CRC and its header CRC, and trusts the application
+# image released with it by SHA-256.  The defaults describe the release that
+#   tools/ota_pack --release-known ...   (see tools/ota-suite)
+# builds: its loader and application come from the packer's fixed seeds, so
+# the values below change only when the packer's known release does.  The
+# test update_run_known_release rebuilds that release and checks them.
+
+set(J6_TRUSTED_LOADER "" CACHE FILEPATH "6898-byte built-in loader to embed (empty: generate from the fixed seed)")
+set(J6_OTA_KNOWN_LOADER_LENGTH "0" CACHE STRING "Body length of the recognised earlier loader (at most 20192)")
+set(J6_OTA_KNOWN_LOADER_CRC "0x0000" CACHE STRING "ota_crc16 of the recognised earlier loader's body")
+set(J6_OTA_KNOWN_LOADER_HEADER_CRC "0x0000" CACHE STRING "Header CRC of the recognised earlier loader file")
+set(J6_OTA_KNOWN_APP_DIGEST "0000000000000000000000000000000000000000000000000000000000000000"
+    CACHE STRING "SHA-256 (64 hex digits) of the application image released with that loader")
+
+j6_ota_constant(J6_OTA_KNOWN_LOADER_LENGTH 20192)
+j6_ota_constant(J6_OTA_KNOWN_LOADER_CRC 65535)
+j6_ota_constant(J6_OTA_KNOWN_LOADER_HEADER_CRC 65535)
+if(NOT J6_OTA_KNOWN_APP_DIGEST MATCHES "^[0-9a-fA-F]+$")
+  message(FATAL_ERROR "J6_OTA_KNOWN_APP_DIGEST=${J6_OTA_KNOWN_APP_DIGEST} is not hexadecimal")
+endif()
+string(LENGTH "${J6_OTA_KNOWN_APP_DIGEST}" _digest_len)
+if(NOT _digest_len EQUAL 64)
+  message(FATAL_ERROR "J6_OTA_KNOWN_APP_DIGEST must have 64 hex digits, it has ${_digest_len}")
+endif()
+string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1," J6_OTA_KNOWN_APP_DIGEST_BYTES "${J6_OTA_KNOWN_APP_DIGEST}")
+set(J6_OTA_KNOWN_LOADER_LENGTH ${J6_OTA_KNOWN_LOADER_LENGTH_HEX})
+set(J6_OTA_KNOWN_LOADER_CRC ${J6_OTA_KNOWN_LOADER_CRC_HEX})
+set(J6_OTA_KNOWN_LOADER_HEADER_CRC ${J6_OTA_KNOWN_LOADER_HEADER_CRC_HEX})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ota_known_release.h.in ${J6_OTA_GENERATED_DIR}/ota_known_release.h @ONLY)
+
+# The built-in loader.
+set(_loader_cpp ${J6_OTA_GENERATED_DIR}/trusted_loader.cpp)
+set(J6_TRUSTED_LOADER_BIN ${J6_OTA_GENERATED_DIR}/trusted_loader.bin CACHE INTERNAL "built-in loader image")
+set(_loader_input)
+if(J6_TRUSTED_LOADER)
+  if(NOT EXISTS "${J6_TRUSTED_LOADER}")
+    message(FATAL_ERROR "J6_TRUSTED_LOADER=${J6_TRUSTED_LOADER} does not exist")
+  endif()
+  file(SIZE "${J6_TRUSTED_LOADER}" _loader_size)
+  if(NOT _loader_size EQUAL 6898)
+    message(FATAL_ERROR "J6_TRUSTED_LOADER=${J6_TRUSTED_LOADER} has ${_loader_size} bytes; the built-in loader has 6898")
+  endif()
+  file(READ "${J6_TRUSTED_LOADER}" _loader_head LIMIT 512 HEX)
+  string(HEX "QUINTAR-LOADER-1" _tag_hex)
+  string(FIND "${_loader_head}" "${_tag_hex}" _tag_at)
+  # A hex match must start on a byte boundary.
+  math(EXPR _tag_odd "${_tag_at} % 2")
+  if(_tag_at LESS 0 OR _tag_odd)
+    message(FATAL_ERROR "J6_TRUSTED_LOADER=${J6_TRUSTED_LOADER} lacks \"QUINTAR-LOADER-1\" in its first 512 bytes")
+  endif()
+  set(_loader_input ${J6_TRUSTED_LOADER})
+endif()
+add_custom_command(OUTPUT ${_loader_cpp} ${J6_TRUSTED_LOADER_BIN}
+                   COMMAND j6_make_trusted_loader ${_loader_cpp} ${J6_TRUSTED_LOADER_BIN} ${_loader_input}
+                   DEPENDS j6_make_trusted_loader ${_loader_input}
+                   COMMENT "Built-in loader image")
+add_custom_target(j6_trusted_loader_bin DEPENDS ${J6_TRUSTED_LOADER_BIN})
+j6_firmware_library(j6_trusted_loader ${_loader_cpp})
+target_link_libraries(j6_trusted_loader PUBLIC j6_ota_headers)
+
+j6_firmware_library(j6_ota_run ota_stage.cpp ota_trust.cpp ota_claim.cpp ota_update.cpp)
+target_link_libraries(j6_ota_run PUBLIC j6_ota_core j6_trusted_loader)
+
+add_library(j6_ota_emu STATIC ota_emu.cpp)
+target_compile_options(j6_ota_emu PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(j6_ota_emu PUBLIC j6_ota_run)
