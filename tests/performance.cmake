@@ -4,6 +4,7 @@ j6_gtest(performance_tests
     ${CMAKE_CURRENT_LIST_DIR}/performance_scales_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/performance_chords_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/performance_keys_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/performance_project_test.cpp
   LIBS j6_performance j6_render_A)
 
 # The strum tests watch the engine calls through a j6_render_stereo of their
