@@ -1,0 +1,12 @@
+# The score player: its parser and render loop through the library, and the
+# program itself, run on an example score against the engine driven directly.
+j6_gtest(j6play_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/j6play_score_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/j6play_player_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/j6play_program_test.cpp
+  LIBS j6play_core j6_render_A)
+target_compile_definitions(j6play_tests PRIVATE
+  J6PLAY_PATH="$<TARGET_FILE:j6play>"
+  J6_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+add_dependencies(j6play_tests j6play)

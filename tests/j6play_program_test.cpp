@@ -1,0 +1,241 @@
+// The j6play program end to end: one example score played by the program
+// must print the hashes, and write the WAV samples and the engine record,
+// that the same steps give when the engine is driven directly; its files
+// appear whole or not at all, and its errors have their exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path quoted for the shell, each piece appended (which also keeps
+// GCC 12's string-concatenation warnings quiet).
+std::string q(const fs::path& p) {
+  std::string r(1, '\'');
+  r += p.string();
+  r += '\'';
+  return r;
+}
+
+struct run_result {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class J6playProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "j6play-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  run_result run(const std::string& args) {
+    const fs::path out = dir / "stdout", err = dir / "stderr";
+    std::string cmd = q(J6PLAY_PATH);
+    cmd += ' ';
+    cmd += args;
+    cmd += " >" + q(out) + " 2>" + q(err);
+    const int rc = std::system(cmd.c_str());
+    run_result r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  fs::path write_score(const std::string& text) {
+    const fs::path p = dir / "score.txt";
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+
+  // Everything in the scratch folder apart from the score.
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename() != "score.txt") names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path dir;
+};
+
+// What examples/rock-space.txt does, written out as engine calls.
+struct direct_play {
+  j6_engine e;
+  std::vector<int16_t> all;
+  std::string lines;
+
+  void render_line(unsigned line, uint32_t frames) {
+    const std::vector<int16_t> pcm = render(&e, frames, 256);
+    all.insert(all.end(), pcm.begin(), pcm.end());
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "render %u %u pcm=%016llx state=%016llx\n", line, frames,
+                  static_cast<unsigned long long>(fnv1a64_bytes(pcm.data(), 2 * pcm.size())),
+                  static_cast<unsigned long long>(state_hash(e)));
+    lines += buf;
+  }
+
+  void play_rock_space() {
+    j6_reset(&e);
+    e.rock = 1;
+    e.rock_mix = 0x7fff;
+    e.drive = 75;
+    e.gain = 70;
+    e.tone = 55;
+    e.cabinet = 80;
+    e.percussion_on = 0;
+    e.rotor_fast = 1;
+    e.delay_mix = 45;
+    e.delay_time = 90;
+    e.delay_feedback = 60;
+    e.delay_tone = 50;
+    e.reverb_type = 4;
+    e.reverb_mix = 50;
+    e.reverb_decay = 75;
+    e.reverb_damp = 40;
+    j6_drawbar(&e, 0, 0, 8);
+    j6_drawbar(&e, 0, 1, 8);
+    j6_drawbar(&e, 0, 2, 8);
+    j6_drawbar(&e, 0, 3, 8);
+    j6_drawbar(&e, 0, 5, 6);
+    for (uint8_t n : {45, 52, 57}) j6_note_on_tagged(&e, n, 0, 120, 1);
+    render_line(31, 22050);
+    j6_note_off_tagged(&e, 1);
+    render_line(33, 22050);
+    for (uint8_t n : {47, 54, 59}) j6_note_on_tagged(&e, n, 0, 120, 2);
+    render_line(38, 33075);
+    j6_note_off_tagged(&e, 2);
+    render_line(40, 132300);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "total frames=%zu pcm=%016llx state=%016llx\n", all.size() / 2,
+                  static_cast<unsigned long long>(fnv1a64_bytes(all.data(), 2 * all.size())),
+                  static_cast<unsigned long long>(state_hash(e)));
+    lines += buf;
+  }
+};
+
+uint32_t le32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+uint16_t le16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+TEST_F(J6playProgram, ExampleMatchesTheEngineDrivenDirectly) {
+  static direct_play want;
+  want.play_rock_space();
+  const std::string example = std::string(J6_EXAMPLES_DIR) + "/rock-space.txt";
+  const fs::path wav = dir / "out.wav", state = dir / "state.bin";
+
+  run_result r = run("--variant A " + q(example) + " -o " + q(wav) + " --state-out " + q(state));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, want.lines);
+  EXPECT_EQ(r.err, "");
+
+  const std::string w = slurp(wav);
+  const uint32_t data_bytes = static_cast<uint32_t>(2 * want.all.size());
+  ASSERT_EQ(w.size(), 44 + size_t{data_bytes});
+  EXPECT_EQ(w.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(w, 4), 36 + data_bytes);
+  EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(le32(w, 16), 16u);     // format chunk size
+  EXPECT_EQ(le16(w, 20), 1u);      // integer PCM
+  EXPECT_EQ(le16(w, 22), 2u);      // channels
+  EXPECT_EQ(le32(w, 24), 44100u);  // sample rate
+  EXPECT_EQ(le32(w, 28), 176400u); // bytes per second
+  EXPECT_EQ(le16(w, 32), 4u);      // bytes per frame
+  EXPECT_EQ(le16(w, 34), 16u);     // bits per sample
+  EXPECT_EQ(w.substr(36, 4), "data");
+  EXPECT_EQ(le32(w, 40), data_bytes);
+  bool samples_equal = true;
+  for (size_t i = 0; i < want.all.size() && samples_equal; ++i)
+    samples_equal = static_cast<int16_t>(le16(w, 44 + 2 * i)) == want.all[i];
+  EXPECT_TRUE(samples_equal) << "WAV samples differ from the directly rendered PCM";
+
+  const std::string rec = slurp(state);
+  ASSERT_EQ(rec.size(), sizeof(j6_engine));
+  EXPECT_EQ(rec.compare(0, rec.size(), reinterpret_cast<const char*>(&want.e), sizeof(j6_engine)), 0);
+
+  // The default, fastest variant prints the same lines.
+  r = run(q(example));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, want.lines);
+}
+
+TEST_F(J6playProgram, MalformedScoreWritesNothing) {
+  const fs::path score = write_score("on 60 0\nrender 100\nset drive 300\nrender 100\n");
+  const fs::path wav = dir / "out.wav";
+  run_result r = run(q(score) + " -o " + q(wav));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");  // nothing was rendered
+  EXPECT_EQ(r.err, "score:3: drive '300' does not fit in 0..255\n");
+  EXPECT_TRUE(leftovers().empty());
+
+  // An existing file of that name is left as it was.
+  std::ofstream(wav, std::ios::binary) << "keep";
+  r = run(q(score) + " -o " + q(wav));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(slurp(wav), "keep");
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"out.wav"});
+}
+
+TEST_F(J6playProgram, ErrorsAndTheirExitStatuses) {
+  const fs::path score = write_score("on 60 0\nrender 10\n");
+  const std::string s = q(score);
+  struct error_case {
+    std::string args;
+    int status;
+    const char* says;
+  };
+  const error_case cases[] = {
+      {s + " -o " + q(dir / "missing" / "out.wav"), 1, "cannot write"},
+      {s + " --state-out " + q(dir / "missing" / "state.bin"), 1, "cannot write"},
+      {q(dir / "absent.txt"), 1, "cannot read"},
+      {"--variant Z " + s, 2, "render variant 'Z' is not built into this program"},
+      {"--variant " + s, 2, "no score given"},
+      {"", 2, "no score given"},
+      {s + " " + s, 2, "only one score"},
+      {"--loud " + s, 2, "unknown option --loud"},
+      {s + " -o", 2, "-o needs a file name"},
+  };
+  for (const error_case& c : cases) {
+    const run_result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n  stderr: " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_TRUE(leftovers().empty()) << c.args;
+  }
+}
+
+TEST_F(J6playProgram, ReadsTheScoreFromStandardInput) {
+  const fs::path score = write_score("render 3 2\n");
+  const run_result from_file = run(q(score));
+  const run_result from_stdin = run("- <" + q(score));
+  ASSERT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_EQ(from_stdin.out, from_file.out);
+}
+
+}  // namespace
