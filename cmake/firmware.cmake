@@ -12,10 +12,20 @@ set(J6_FIRMWARE_FLAGS -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic -Wshado
 set(J6_HOST_FLAGS -Wall -Wextra -Werror -UNDEBUG)
 
 # j6_firmware_library(name src...) : a static library of firmware code.
+#
+# Each firmware library is compiled a second time with the floating-point
+# registers unavailable (${name}_nofloat, part of every build): any float or
+# double in a firmware source then fails the build.
 function(j6_firmware_library name)
   add_library(${name} STATIC ${ARGN})
   target_compile_options(${name} PRIVATE ${J6_FIRMWARE_FLAGS})
   set_property(GLOBAL APPEND PROPERTY J6_FIRMWARE_LIBS ${name})
+  add_library(${name}_nofloat OBJECT ${ARGN})
+  target_compile_options(${name}_nofloat PRIVATE ${J6_FIRMWARE_FLAGS} -mgeneral-regs-only)
+  target_include_directories(${name}_nofloat PRIVATE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${name}_nofloat PRIVATE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+  target_link_libraries(${name}_nofloat PRIVATE $<TARGET_PROPERTY:${name},LINK_LIBRARIES>)
+  add_dependencies(${name}_nofloat ${name})
 endfunction()
 
 # j6_host_program(name src... [LIBS lib...]) : one deliverable executable.
