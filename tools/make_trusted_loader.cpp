@@ -4,7 +4,9 @@
 // usage: j6_make_trusted_loader OUT_CPP OUT_BIN [LOADER_FILE]
 //
 // Without LOADER_FILE the image is generated from a fixed seed, so every
-// build of the tree has the same loader.  With LOADER_FILE that file is
+// build of the tree has the same loader.  A loader's first 32 bytes are the
+// second record of its loader file header (the body starts at file offset
+// 32), so the generated image begins with a valid one.  With LOADER_FILE that file is
 // embedded instead; it must be exactly 6898 bytes and carry the loader tag
 // in its first 512 bytes, since a stage holding it would otherwise never be
 // recognised as the device's own.
@@ -21,6 +23,28 @@ constexpr char tag[] = "QUINTAR-LOADER-1";
 constexpr uint32_t tag_bytes = sizeof tag - 1;
 constexpr uint32_t tag_at = 64;
 constexpr uint32_t seed = 0x4A364C44;  // fixed: the generated loader is part of the release
+constexpr uint32_t record_bytes = 32;
+constexpr uint32_t record_word = 0x01C0A800;
+constexpr char record_name[] = "usb_hid_ota.bin";
+
+uint16_t crc16(const uint8_t* data, uint32_t length) {
+  uint16_t crc = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>((crc & 0x8000u) ? (crc << 1) ^ 0x1021u : crc << 1);
+  }
+  return crc;
+}
+
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool second_record_valid(const std::vector<uint8_t>& image) {
+  const uint8_t* r = image.data();
+  return (r[0] | r[1] << 8) == crc16(r + 2, record_bytes - 2) && std::memcmp(r + 16, record_name, 15) == 0 &&
+         (r[8] | r[9] << 8 | r[10] << 16 | uint32_t{r[11]} << 24) == record_word;
+}
 
 std::vector<uint8_t> generated() {
   std::vector<uint8_t> image(loader_bytes);
@@ -31,6 +55,12 @@ std::vector<uint8_t> generated() {
     x ^= x << 5;
     b = static_cast<uint8_t>(x >> 24);
   }
+  std::memset(image.data(), 0, record_bytes);
+  put32(image.data() + 8, record_word);
+  std::memcpy(image.data() + 16, record_name, sizeof record_name);
+  const uint16_t crc = crc16(image.data() + 2, record_bytes - 2);
+  image[0] = static_cast<uint8_t>(crc);
+  image[1] = static_cast<uint8_t>(crc >> 8);
   std::memcpy(image.data() + tag_at, tag, tag_bytes);
   return image;
 }
@@ -99,6 +129,11 @@ int main(int argc, char** argv) {
   if (!has_tag(image)) {
     std::fprintf(stderr, "%s: no \"%s\" in the first %u bytes\n", origin, tag, tag_window);
     return 1;
+  }
+  if (!second_record_valid(image)) {
+    // Still embedded, but no container can carry this loader past the
+    // loader header check, so it is never staged from the built-in copy.
+    std::fprintf(stderr, "warning: %s: its first 32 bytes are not a valid second loader header record\n", origin);
   }
   if (!write_source(argv[1], image, origin) || !write_binary(argv[2], image)) {
     std::fprintf(stderr, "cannot write %s or %s\n", argv[1], argv[2]);

@@ -12,16 +12,16 @@
 # The known earlier release.  The device recognises one earlier loader by
 # its body length and CRC and its header CRC, and trusts the application
 # image released with it by SHA-256.  The defaults describe the release that
-#   tools/ota_pack --release-known ...   (see tools/ota-suite)
-# builds: its loader and application come from the packer's fixed seeds, so
-# the values below change only when the packer's known release does.  The
-# test update_run_known_release rebuilds that release and checks them.
+#   ota_pack -o known.ufw --seed 2 --app-size 90000 --loader-size 5000
+# builds (every byte comes from the packer's seeded generator): a 5000-byte
+# loader body with CRC 0xC7DD under a header with CRC 0x26CA.  The test
+# UpdateRunKnownRelease rebuilds that release and checks these values.
 
 set(J6_TRUSTED_LOADER "" CACHE FILEPATH "6898-byte built-in loader to embed (empty: generate from the fixed seed)")
-set(J6_OTA_KNOWN_LOADER_LENGTH "0" CACHE STRING "Body length of the recognised earlier loader (at most 20192)")
-set(J6_OTA_KNOWN_LOADER_CRC "0x0000" CACHE STRING "ota_crc16 of the recognised earlier loader's body")
-set(J6_OTA_KNOWN_LOADER_HEADER_CRC "0x0000" CACHE STRING "Header CRC of the recognised earlier loader file")
-set(J6_OTA_KNOWN_APP_DIGEST "0000000000000000000000000000000000000000000000000000000000000000"
+set(J6_OTA_KNOWN_LOADER_LENGTH "5000" CACHE STRING "Body length of the recognised earlier loader (at most 20192)")
+set(J6_OTA_KNOWN_LOADER_CRC "0xC7DD" CACHE STRING "ota_crc16 of the recognised earlier loader's body")
+set(J6_OTA_KNOWN_LOADER_HEADER_CRC "0x26CA" CACHE STRING "Header CRC of the recognised earlier loader file")
+set(J6_OTA_KNOWN_APP_DIGEST "96d3c3e097d077a6f2a553c29becb01a72a0efc13d1d52506a2da04a9e14643d"
     CACHE STRING "SHA-256 (64 hex digits) of the application image released with that loader")
 
 j6_ota_constant(J6_OTA_KNOWN_LOADER_LENGTH 20192)

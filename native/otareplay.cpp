@@ -1,0 +1,162 @@
+// otareplay: plays one update container against the update core on the
+// emulated flash, host and clock, optionally with a stale stage or one
+// injected fault, and judges the result against the expectation given on
+// the command line.
+//
+// usage: otareplay CONTAINER BOOT EXPECTATION [MODE]
+// exit:  0 PASS, 1 FAIL, 3 command line or files (or a host request over
+//        512 bytes), 4 a stale mode cannot pre-stage the container.
+#include "host_checks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ota_container.h"
+#include "ota_emu.h"
+#include "ota_update.h"
+#include "trusted_loader.h"
+
+namespace {
+
+constexpr long max_container = 2097152;
+constexpr uint32_t stale_min = 160;
+constexpr uint32_t stale_max = 20224;
+constexpr char stale_owner[J6_OWNER_BYTES + 1] = "FOREIGN-OTA-STAG";
+
+enum class mode { none, stale_valid, stale_bad_record, incoming, no_success, cancel, erase_fail, readback_corrupt };
+
+mode mode_of(const char* word) {
+  static const struct {
+    const char* word;
+    mode m;
+  } modes[] = {{"stale-valid", mode::stale_valid}, {"stale-bad-record", mode::stale_bad_record},
+               {"incoming", mode::incoming},       {"no-success", mode::no_success},
+               {"cancel", mode::cancel},           {"erase-fail", mode::erase_fail},
+               {"readback-corrupt", mode::readback_corrupt}};
+  for (const auto& m : modes) {
+    if (std::strcmp(word, m.word) == 0) return m.m;
+  }
+  return mode::none;
+}
+
+// Reads the whole container into `package`; false on any failure or when
+// it is larger than a container can be.
+bool load_container(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size < 0 || size > max_container) {
+    std::fclose(f);
+    return false;
+  }
+  std::rewind(f);
+  package = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+  package_len = static_cast<uint32_t>(size);
+  const bool ok = package != nullptr && std::fread(package, 1, package_len, f) == package_len;
+  std::fclose(f);
+  return ok;
+}
+
+bool load_boot(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  const bool ok = std::fread(protected_boot, 1, sizeof protected_boot, f) == sizeof protected_boot;
+  std::fclose(f);
+  return ok;
+}
+
+// Where the container's loader file lies, read through the emulated link.
+// The file table's offsets are only proven against the container's own
+// length claim, so the range is checked against the bytes actually held.
+bool container_loader(uint32_t* offset, uint32_t* length) {
+  static uint8_t scratch[1024];
+  uint32_t app_offset = 0, app_length = 0;
+  if (ota_ufw(scratch, &app_offset, &app_length, offset, length) != 0) return false;
+  return *offset <= package_len && *length <= package_len - *offset;
+}
+
+// A stale stage of this family under an owner tag that is none of ours:
+// the container's loader with its last byte changed, a header and a commit
+// record.  Exits 4 when the container cannot give such a loader.
+void pre_stage(bool bad_record) {
+  uint32_t offset = 0, h = 0;
+  if (!container_loader(&offset, &h) || h < stale_min || h > stale_max) std::exit(4);
+  std::memcpy(stage + J6_STAGE_HEADER_BYTES, package + offset + J6_STAGE_HEADER_BYTES, h - J6_STAGE_HEADER_BYTES);
+  stage[h - 1] ^= 0x01;
+  j6_stage_header_build(stage, h);
+  uint8_t* record = stage + (J6_COMMIT_AT - J6_STAGE_BASE);
+  j6_commit_record_build(record, J6_IDENTITY_FOREIGN);
+  if (bad_record) record[2] = 0x0C;
+  std::memcpy(stage + (J6_OWNER_AT - J6_STAGE_BASE), stale_owner, J6_OWNER_BYTES);
+  reads = 0;
+  ms = 0;
+}
+
+// The staged loader is the container's own loader body.
+bool staged_incoming_loader() {
+  uint32_t offset = 0, length = 0;
+  if (!container_loader(&offset, &length) || length < J6_STAGE_HEADER_BYTES) return false;
+  uint8_t header[J6_STAGE_HEADER_BYTES];
+  if (ota_fread(J6_STAGE_HEADER_AT, header, sizeof header) != 0) return false;
+  const uint32_t staged = uint32_t{header[8]} | uint32_t{header[9]} << 8 | uint32_t{header[10]} << 16 |
+                          uint32_t{header[11]} << 24;
+  if (staged != length || length - J6_STAGE_HEADER_BYTES > J6_STAGE_BODY_MAX) return false;
+  static uint8_t body[J6_STAGE_BODY_MAX];
+  const uint32_t n = length - J6_STAGE_HEADER_BYTES;
+  if (n > 0 && ota_fread(J6_STAGE_BODY_AT, body, n) != 0) return false;
+  return std::memcmp(body, package + offset + J6_STAGE_HEADER_BYTES, n) == 0;
+}
+
+bool staged_builtin_loader() {
+  static uint8_t body[J6_TRUSTED_LOADER_BYTES];
+  return ota_fread(J6_STAGE_BODY_AT, body, sizeof body) == 0 &&
+         std::memcmp(body, j6_trusted_loader, sizeof body) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s LOGICAL_UFW BOOT_0x4000 expect_pass|expect_reject [no-success|cancel|erase-fail]\n",
+                 argv[0]);
+    return 3;
+  }
+  const char* container = argv[1];
+  const char* expectation = argv[3];
+  const mode m = argc > 4 ? mode_of(argv[4]) : mode::none;
+
+  if (!load_container(container)) return 3;
+  if (!load_boot(argv[2])) return 3;
+  std::memset(stage, 0xFF, sizeof stage);
+
+  if (m == mode::stale_valid || m == mode::stale_bad_record) pre_stage(m == mode::stale_bad_record);
+  const bool incoming = m == mode::incoming;
+  if (m == mode::no_success) deny_success = 1;
+  if (m == mode::cancel) cancelled = 1;
+  if (m == mode::erase_fail) io_failure = 1;
+  if (m == mode::readback_corrupt) readback_corrupt = 1;
+
+  const int rc = j6_ota_update();
+
+  bool pass = false;
+  if (std::strcmp(expectation, "expect_pass") == 0) {
+    if (rc == 0) {
+      const bool loader_right = incoming ? staged_incoming_loader() : staged_builtin_loader();
+      const char* identity = incoming ? J6_IDENTITY_FOREIGN : J6_IDENTITY_OWN;
+      pass = commits == 1 && special_requests >= 1 && erases == 5 && writes >= 2 && loader_right &&
+             std::memcmp(committed + J6_COMMIT_IDENTITY_AT, identity, 12) == 0;
+    }
+  } else if (std::strcmp(expectation, "expect_prereject") == 0) {
+    pass = rc != 0 && commits == 0 && erases == 0 && writes == 0 && special_requests == 0;
+  } else {
+    pass = rc != 0 && commits == 0;
+  }
+
+  std::printf("%s %s rc=%d reads=%u special=%u erases=%u writes=%u commits=%u ms=%u stageId=%.*s\n",
+              pass ? "PASS" : "FAIL", container, rc, reads, special_requests, erases, writes, commits, ms, 12,
+              reinterpret_cast<const char*>(committed + J6_COMMIT_IDENTITY_AT));
+  std::free(package);
+  return pass ? 0 : 1;
+}
