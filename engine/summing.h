@@ -39,7 +39,7 @@ enum class weight_form : uint8_t {
 };
 
 // Builds wheel_drive, wheel_leak and wheel_list and brings the listed wheels to the clock.
-steady_block steady_setup(j6_engine* e, uint32_t frames, weight_form form = weight_form::per_voice);
+steady_block steady_setup(j6_engine* e, uint32_t frames, weight_form form);
 // The organ sum of one frame; the frame always counts as sounding.
 int32_t steady_frame(j6_engine* e, const steady_block* s);
 // Deferred stamps and the voices' ages after the last frame.
