@@ -287,15 +287,20 @@ class MutationProbe {
     EXPECT_EQ(j6_project_valid(&pr), want ? 1 : 0) << what << " " << a << " " << b;
     const int applied = j6_project_apply(&pr, &rig_->p, &rig_->e);
     EXPECT_EQ(applied, want ? 1 : 0) << what << " " << a << " " << b;
+    bool untouched = false;
     if (!want) {
-      EXPECT_EQ(first_diff(rig_->e, engine_), sizeof(j6_engine)) << what << " " << a << " " << b;
-      EXPECT_EQ(first_diff(rig_->p, perf_), sizeof(j6_performance)) << what << " " << a << " " << b;
+      untouched = same_bytes(rig_->e, engine_) && same_bytes(rig_->p, perf_);
+      if (!untouched)
+        ADD_FAILURE() << what << " " << a << " " << b << ": refused record changed engine byte "
+                      << first_diff(rig_->e, engine_) << ", performance byte " << first_diff(rig_->p, perf_);
       ++refused;
     } else {
       ++accepted;
     }
-    rig_->e = engine_;
-    rig_->p = perf_;
+    if (!untouched) {
+      rig_->e = engine_;
+      rig_->p = perf_;
+    }
     return want;
   }
   int refused = 0, accepted = 0;
