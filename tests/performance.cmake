@@ -12,3 +12,12 @@ j6_gtest(performance_tests
 j6_gtest(performance_strum_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/performance_strum_test.cpp
   LIBS j6_performance j6_render_A_impl)
+
+# libFuzzer harness of the project record; built only by tools/fuzz-project.
+if(J6_PROJECT_FUZZ)
+  add_executable(project_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/project_fuzz.cpp)
+  target_compile_options(project_fuzz PRIVATE -fsanitize=fuzzer -Wall -Wextra -Werror)
+  target_link_options(project_fuzz PRIVATE -fsanitize=fuzzer)
+  target_include_directories(project_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(project_fuzz PRIVATE j6_performance j6_render_A)
+endif()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "performance_project_oracle.h"
 #include "performance_rig.h"
 
 namespace {
@@ -22,44 +23,7 @@ constexpr uint8_t default_capture[120] = {
 
 uint8_t* bytes(j6_project* pr) { return reinterpret_cast<uint8_t*>(pr); }
 
-uint32_t fnv1a32(const uint8_t* p, size_t n) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-  return h;
-}
-
-void reseal(j6_project* pr) {
-  const uint32_t h = fnv1a32(bytes(pr), 120);
-  for (int i = 0; i < 4; ++i) bytes(pr)[120 + i] = static_cast<uint8_t>(h >> (8 * i));
-}
-
-// The validity rules, written from the record layout by offset, apart from
-// the firmware's tables.
-bool oracle_valid(const uint8_t* r) {
-  if (std::memcmp(r, "JJP6\x06\x00\x00\x00", 8) != 0) return false;
-  const uint32_t stored = r[120] | r[121] << 8 | r[122] << 16 | static_cast<uint32_t>(r[123]) << 24;
-  if (stored != fnv1a32(r, 120)) return false;
-  for (int i = 8; i < 35; ++i)
-    if (r[i] > 8) return false;
-  for (int z = 0; z < 4; ++z) {
-    const uint8_t* b = r + 35 + 6 * z;
-    if (b[2] == 255) continue;
-    if (b[2] > 1 || b[1] < b[0] || b[1] > 26 || b[3] > 2 || b[5] > 100) return false;
-    if (b[4] > 4 && b[4] < 252) return false;  // signed -4..+4
-  }
-  for (int i = 59; i < 86; ++i)
-    if (r[i] > 13) return false;
-  // offsets 86..119: largest value, smallest non-zero value
-  static constexpr uint8_t top[34] = {11, 47, 1, 1, 1, 1, 100, 100, 100, 1, 3, 6, 100, 100, 100, 1, 100,
-                                      100, 100, 150, 150, 150, 100, 100, 90, 100, 4, 100, 100, 100, 8, 2, 2, 1};
-  for (int i = 86; i < 120; ++i) {
-    const uint8_t v = r[i];
-    if (v > top[i - 86]) return false;
-    if (i == 96 && v < 2) return false;             // percussion harmonic 2 or 3
-    if (i >= 105 && i <= 107 && v != 0 && v < 50) return false;  // speed percent 0 or 50..150
-  }
-  return true;
-}
+void reseal(j6_project* pr) { oracle_reseal(bytes(pr)); }
 
 // An engine and performance record that have been played: keys held,
 // strums waiting, settings away from their defaults.
@@ -87,7 +51,7 @@ TEST(PerformanceProject, DefaultCapture) {
   j6_project_capture(&pr, &r.p, &r.e);
   for (int i = 0; i < 120; ++i) EXPECT_EQ(bytes(&pr)[i], default_capture[i]) << "offset " << i;
   EXPECT_EQ(j6_project_checksum(&pr), 0x9D0EC607u);
-  EXPECT_EQ(fnv1a32(default_capture, 120), 0x9D0EC607u);
+  EXPECT_EQ(oracle_fnv1a32(default_capture, 120), 0x9D0EC607u);
   EXPECT_EQ(std::memcmp(bytes(&pr) + 120, "\x07\xC6\x0E\x9D", 4), 0) << "checksum little-endian";
   EXPECT_EQ(j6_project_valid(&pr), 1);
   EXPECT_EQ(j6_project_valid(nullptr), 0);
@@ -230,9 +194,7 @@ TEST(PerformanceProject, RoundTripOfEveryField) {
         zb[5] %= 101;
       }
       for (int i = 59; i < 86; ++i) b[i] %= 14;
-      static constexpr uint8_t top[34] = {11, 47, 1, 1, 1, 1, 100, 100, 100, 1, 3, 6, 100, 100, 100, 1, 100,
-                                          100, 100, 150, 150, 150, 100, 100, 90, 100, 4, 100, 100, 100, 8, 2, 2, 1};
-      for (int i = 86; i < 120; ++i) b[i] = static_cast<uint8_t>(b[i] % (top[i - 86] + 1));
+      for (int i = 86; i < 120; ++i) b[i] = static_cast<uint8_t>(b[i] % (oracle_setting_top[i - 86] + 1));
       b[96] = static_cast<uint8_t>(2 + b[96] % 2);
       for (int i = 105; i <= 107; ++i)
         if (b[i] != 0 && b[i] < 50) b[i] = static_cast<uint8_t>(b[i] + 50);
