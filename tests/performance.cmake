@@ -21,3 +21,5 @@ if(J6_PROJECT_FUZZ)
   target_include_directories(project_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(project_fuzz PRIVATE j6_performance j6_render_A)
 endif()
+
+j6_golden_test(sawswitch sawswitch)
