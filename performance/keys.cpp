@@ -13,7 +13,8 @@ chord_context chord_for_new_presses(const j6_performance* perf) {
   const int h = j6_active_chord_key(perf);
   if (h < 0) return {-1, false, 0};
   const uint32_t a = perf->zones[zone_for_key(perf, static_cast<uint8_t>(h))].attack;
-  // a = 100 spreads a chord over 2866 frames, about 65 ms
+  // a = 100 spreads a chord over 2866 frames, about 65 ms.  Even an attack
+  // of 255 written into the record keeps a * a * 2866 below 2^28.
   return {perf->chord_of_key[h] % J6_CHORDS, a != 0, a * a * 2866u / 10000u};
 }
 

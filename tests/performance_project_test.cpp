@@ -67,6 +67,25 @@ TEST(PerformanceProject, CaptureChangesNeitherRecord) {
   EXPECT_TRUE(same_bytes(r.p, perf_before));
 }
 
+// A missing record is refused like an invalid one, before anything is touched.
+TEST(PerformanceProject, MissingRecordsAreRefused) {
+  played_rig r;
+  j6_project pr;
+  j6_project_capture(&pr, &r.p, &r.e);
+  const j6_engine engine_before = r.e;
+  const j6_performance perf_before = r.p;
+  EXPECT_EQ(j6_project_apply(&pr, nullptr, &r.e), 0);
+  EXPECT_EQ(j6_project_apply(&pr, &r.p, nullptr), 0);
+  EXPECT_EQ(j6_project_apply(nullptr, &r.p, &r.e), 0);
+  EXPECT_TRUE(same_bytes(r.e, engine_before));
+  EXPECT_TRUE(same_bytes(r.p, perf_before));
+  const j6_project pr_before = pr;
+  j6_project_capture(&pr, nullptr, &r.e);
+  j6_project_capture(&pr, &r.p, nullptr);
+  j6_project_capture(nullptr, &r.p, &r.e);
+  EXPECT_TRUE(same_bytes(pr, pr_before));
+}
+
 struct rule_case {
   int offset;
   uint8_t value;
