@@ -20,9 +20,6 @@
 namespace {
 
 constexpr long max_container = 2097152;
-constexpr uint32_t stale_min = 160;
-constexpr uint32_t stale_max = 20224;
-constexpr char stale_owner[J6_OWNER_BYTES + 1] = "FOREIGN-OTA-STAG";
 
 enum class mode { none, stale_valid, stale_bad_record, incoming, no_success, cancel, erase_fail, readback_corrupt };
 
@@ -77,19 +74,11 @@ bool container_loader(uint32_t* offset, uint32_t* length) {
   return *offset <= package_len && *length <= package_len - *offset;
 }
 
-// A stale stage of this family under an owner tag that is none of ours:
-// the container's loader with its last byte changed, a header and a commit
-// record.  Exits 4 when the container cannot give such a loader.
+// A stale stage of this family under a foreign owner tag, made from the
+// container's loader; exits 4 when the container cannot give one.
 void pre_stage(bool bad_record) {
-  uint32_t offset = 0, h = 0;
-  if (!container_loader(&offset, &h) || h < stale_min || h > stale_max) std::exit(4);
-  std::memcpy(stage + J6_STAGE_HEADER_BYTES, package + offset + J6_STAGE_HEADER_BYTES, h - J6_STAGE_HEADER_BYTES);
-  stage[h - 1] ^= 0x01;
-  j6_stage_header_build(stage, h);
-  uint8_t* record = stage + (J6_COMMIT_AT - J6_STAGE_BASE);
-  j6_commit_record_build(record, J6_IDENTITY_FOREIGN);
-  if (bad_record) record[2] = 0x0C;
-  std::memcpy(stage + (J6_OWNER_AT - J6_STAGE_BASE), stale_owner, J6_OWNER_BYTES);
+  uint32_t offset = 0, length = 0;
+  if (!container_loader(&offset, &length) || !ota_emu_stale_stage(offset, length, bad_record)) std::exit(4);
   reads = 0;
   ms = 0;
 }

@@ -29,6 +29,7 @@ uint32_t ota_emu_flash_ops;
 uint32_t ota_emu_cut_at;
 ota_cut ota_emu_cut_kind;
 uint32_t ota_emu_power_lost;
+ota_emu_op ota_emu_ops[J6_EMU_OP_LOG];
 
 namespace {
 
@@ -49,10 +50,11 @@ bool in_stage(uint32_t address, uint32_t length) {
 }
 
 // Counts a flash operation and says what the power does to it.
-ota_cut flash_op() {
+ota_cut flash_op(bool erase, uint32_t address, uint32_t length) {
+  if (ota_emu_flash_ops < J6_EMU_OP_LOG) ota_emu_ops[ota_emu_flash_ops] = {erase, address, length};
   ++ota_emu_flash_ops;
   if (ota_emu_cut_at == 0 || ota_emu_flash_ops != ota_emu_cut_at) return ota_cut::none;
-  ota_emu_power_lost = 1;
+  if (ota_emu_cut_kind != ota_cut::refused) ota_emu_power_lost = 1;
   return ota_emu_cut_kind;
 }
 
@@ -86,6 +88,23 @@ void ota_emu_reset() {
   std::memset(stage, 0xFF, sizeof stage);
 }
 
+bool ota_emu_stale_stage(uint32_t loader_offset, uint32_t loader_length, bool bad_record) {
+  constexpr uint32_t shortest = 160;
+  constexpr uint32_t longest = J6_STAGED_LENGTH_MAX;
+  static const char stale_owner[J6_OWNER_BYTES + 1] = "FOREIGN-OTA-STAG";
+  if (loader_length < shortest || loader_length > longest) return false;
+  if (loader_offset > package_len || loader_length > package_len - loader_offset) return false;
+  std::memcpy(stage + J6_STAGE_HEADER_BYTES, package + loader_offset + J6_STAGE_HEADER_BYTES,
+              loader_length - J6_STAGE_HEADER_BYTES);
+  stage[loader_length - 1] ^= 0x01;
+  j6_stage_header_build(stage, loader_length);
+  uint8_t* record = stage + (J6_COMMIT_AT - J6_STAGE_BASE);
+  j6_commit_record_build(record, J6_IDENTITY_FOREIGN);
+  if (bad_record) record[2] = 0x0C;
+  std::memcpy(stage + (J6_OWNER_AT - J6_STAGE_BASE), stale_owner, J6_OWNER_BYTES);
+  return true;
+}
+
 void ota_emu_power_on() {
   ota_emu_cut_at = 0;
   ota_emu_cut_kind = ota_cut::none;
@@ -117,8 +136,8 @@ int ota_prog(uint32_t address, const uint8_t* data, uint32_t length) {
     violation("program outside the stage", address, length);
     return -1;
   }
-  const ota_cut cut = flash_op();
-  if (cut == ota_cut::before) return -1;
+  const ota_cut cut = flash_op(false, address, length);
+  if (cut == ota_cut::before || cut == ota_cut::refused) return -1;
   const uint32_t n = cut == ota_cut::torn ? length / 2 : length;
   uint8_t* flash = stage + (address - J6_STAGE_BASE);
   for (uint32_t i = 0; i < n; ++i) {
@@ -140,8 +159,8 @@ int ota_erase(uint32_t sector_address) {
     return -1;
   }
   if (io_failure != 0 && erases >= 2) return -1;
-  const ota_cut cut = flash_op();
-  if (cut == ota_cut::before) return -1;
+  const ota_cut cut = flash_op(true, sector_address, J6_STAGE_SECTOR_BYTES);
+  if (cut == ota_cut::before || cut == ota_cut::refused) return -1;
   const uint32_t n = cut == ota_cut::torn ? J6_STAGE_SECTOR_BYTES / 2 : J6_STAGE_SECTOR_BYTES;
   std::memset(stage + (sector_address - J6_STAGE_BASE), 0xFF, n);
   if (cut != ota_cut::none) return -1;

@@ -38,6 +38,15 @@ extern uint32_t readback_corrupt;  // loader-area reads flip bit 4 once three pr
 // are left alone.
 void ota_emu_reset();
 
+// Writes a stale stage of this device family under an owner tag that is
+// none of the family's: the loader body of the container's loader file at
+// `loader_offset` (file length `loader_length`, 160..20224) with bit 0 of
+// its last byte flipped, a stage header and a commit record naming
+// "ota-TZ-2_900"; with `bad_record` the record's byte 2 is then changed so
+// that its CRC no longer matches.  False, with the stage unchanged, when
+// the length is out of range or the file does not lie inside `package`.
+bool ota_emu_stale_stage(uint32_t loader_offset, uint32_t loader_length, bool bad_record);
+
 // ---- test controls --------------------------------------------------------
 
 // Strict mode: programming a byte that is not erased, a range outside the
@@ -48,14 +57,27 @@ extern uint32_t ota_emu_strict;
 extern uint32_t ota_emu_violations;
 extern char ota_emu_first_violation[128];
 
-enum class ota_cut { none, before, after, torn };
+// What happens at flash operation number ota_emu_cut_at (1-based):
+//   before  power is cut before it (nothing changes)
+//   after   it completes, then power is cut
+//   torn    power is cut in its middle: a program has programmed only the
+//           first half of its bytes, an erase has erased only the first
+//           half of its sector
+//   refused it fails (-1, nothing changes) and the power stays on, so the
+//           run goes on into its own failure handling
+enum class ota_cut { none, before, after, torn, refused };
 // Flash operations (program and erase calls) seen since the last reset.
 extern uint32_t ota_emu_flash_ops;
-// Cut power at flash operation number ota_emu_cut_at (1-based) in the way
-// ota_emu_cut_kind says.  A torn program programs the first half of its
-// bytes; a torn erase erases the first half of the sector.
 extern uint32_t ota_emu_cut_at;
 extern ota_cut ota_emu_cut_kind;
 extern uint32_t ota_emu_power_lost;
+// The first flash operations of a run, as the device asked for them.
+struct ota_emu_op {
+  bool erase;
+  uint32_t address;
+  uint32_t length;
+};
+inline constexpr uint32_t J6_EMU_OP_LOG = 64;
+extern ota_emu_op ota_emu_ops[J6_EMU_OP_LOG];
 // Power comes back: clears the cut and the lost power, keeps the flash.
 void ota_emu_power_on();

@@ -1,0 +1,137 @@
+#include "update_run_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ota_container.h"
+#include "ota_update.h"
+#include "trusted_loader.h"
+
+namespace {
+
+constexpr char stale_tag[J6_OWNER_BYTES + 1] = "FOREIGN-OTA-STAG";
+
+const std::string& loader_path() {
+  static const std::string path = [] {
+    const std::string p = "update_run_builtin_loader.bin";
+    FILE* f = std::fopen(p.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+      std::fwrite(j6_trusted_loader, 1, sizeof j6_trusted_loader, f);
+      std::fclose(f);
+    }
+    return p;
+  }();
+  return path;
+}
+
+uint8_t boot_byte(uint32_t i) { return static_cast<uint8_t>(i * 7 + 3); }
+
+void clear_observations() {
+  commits = 0;
+  std::memset(committed, 0, sizeof committed);
+  ota_touched = 0;
+  j6_staged_foreign_loader = 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> rig_pack(const std::vector<std::string>& args, ota_pack_result* layout) {
+  std::vector<std::string> a;
+  for (const auto& s : args) a.push_back(s == "@L" ? loader_path() : s);
+  a.insert(a.end(), {"-o", "unused"});
+  ota_pack_options o;
+  std::string error;
+  ota_pack_result r;
+  EXPECT_TRUE(ota_pack_parse(a, &o, &error)) << error;
+  EXPECT_TRUE(ota_pack(o, &r, &error)) << error;
+  if (layout != nullptr) *layout = r;
+  return r.container;
+}
+
+const std::vector<uint8_t>& rig_plain() {
+  static const std::vector<uint8_t> c = rig_pack({"--loader-body", "@L"});
+  return c;
+}
+
+const std::vector<uint8_t>& rig_incoming() {
+  static const std::vector<uint8_t> c = rig_pack({});
+  return c;
+}
+
+void rig_power_up(std::vector<uint8_t>& container) {
+  package = container.data();
+  package_len = static_cast<uint32_t>(container.size());
+  ota_emu_reset();
+  ota_emu_strict = 1;
+  for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) protected_boot[i] = boot_byte(i);
+  clear_observations();
+}
+
+void rig_reboot() {
+  const uint32_t violations = ota_emu_violations;
+  std::vector<uint8_t> kept(stage, stage + J6_STAGE_BYTES);
+  ota_emu_reset();
+  std::memcpy(stage, kept.data(), kept.size());
+  ota_emu_strict = 1;
+  ota_emu_violations = violations;
+  clear_observations();
+}
+
+bool rig_boot_intact() {
+  for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) {
+    if (protected_boot[i] != boot_byte(i)) return false;
+  }
+  return true;
+}
+
+bool rig_loader_file(uint32_t* offset, uint32_t* length) {
+  static uint8_t scratch[1024];
+  uint32_t a = 0, b = 0;
+  const uint32_t saved_ms = ms, saved_reads = reads;
+  const bool ok = ota_ufw(scratch, &a, &b, offset, length) == 0;
+  ms = saved_ms;
+  reads = saved_reads;
+  return ok;
+}
+
+const char* rig_stage_name(rig_stage_kind kind) {
+  switch (kind) {
+    case rig_stage_kind::blank: return "blank";
+    case rig_stage_kind::stale_foreign: return "stale-foreign";
+    case rig_stage_kind::builtin_committed: return "builtin-committed";
+    case rig_stage_kind::builtin_unmarked: return "builtin-unmarked";
+  }
+  return "?";
+}
+
+void rig_stage(rig_stage_kind kind) {
+  std::memset(stage, 0xFF, sizeof stage);
+  switch (kind) {
+    case rig_stage_kind::blank:
+      break;
+    case rig_stage_kind::stale_foreign: {
+      uint32_t offset = 0, length = 0;
+      ASSERT_TRUE(rig_loader_file(&offset, &length));
+      ASSERT_TRUE(ota_emu_stale_stage(offset, length, false));
+      break;
+    }
+    case rig_stage_kind::builtin_committed:
+    case rig_stage_kind::builtin_unmarked: {
+      j6_stage_header_build(stage, J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES);
+      std::memcpy(stage + J6_STAGE_HEADER_BYTES, j6_trusted_loader, J6_TRUSTED_LOADER_BYTES);
+      uint8_t* tag = stage + (J6_OWNER_AT - J6_STAGE_BASE);
+      if (kind == rig_stage_kind::builtin_committed) {
+        j6_commit_record_build(stage + (J6_COMMIT_AT - J6_STAGE_BASE), J6_IDENTITY_OWN);
+        std::memcpy(tag, kest_ota_owner, J6_OWNER_BYTES);
+      } else {
+        std::memcpy(tag, stale_tag, J6_OWNER_BYTES);
+      }
+      break;
+    }
+  }
+  ms = 0;
+  reads = 0;
+}
