@@ -1,5 +1,8 @@
 # The score player: its parser and render loop through the library, and the
 # program itself, run on an example score against the engine driven directly.
+if(NOT TARGET j6play OR NOT TARGET j6_render_A)
+  return()
+endif()
 j6_gtest(j6play_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/j6play_score_test.cpp

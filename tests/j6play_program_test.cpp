@@ -63,17 +63,17 @@ class J6playProgram : public ::testing::Test {
     return r;
   }
 
-  fs::path write_score(const std::string& text) {
-    const fs::path p = dir / "score.txt";
+  fs::path write_score(const std::string& text, const char* name = "score.txt") {
+    const fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
 
-  // Everything in the scratch folder apart from the score.
+  // Everything in the scratch folder apart from the scores.
   std::vector<std::string> leftovers() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.path().filename() != "score.txt") names.push_back(entry.path().filename().string());
+      if (entry.path().extension() != ".txt") names.push_back(entry.path().filename().string());
     return names;
   }
 
@@ -205,6 +205,8 @@ TEST_F(J6playProgram, MalformedScoreWritesNothing) {
 TEST_F(J6playProgram, ErrorsAndTheirExitStatuses) {
   const fs::path score = write_score("on 60 0\nrender 10\n");
   const std::string s = q(score);
+  // Two u32 renders are more frames than a WAV size field can count.
+  const std::string too_long = q(write_score("render 0xFFFFFFFF 65536\nrender 0xFFFFFFFF 65536\n", "long.txt"));
   struct error_case {
     std::string args;
     int status;
@@ -214,6 +216,7 @@ TEST_F(J6playProgram, ErrorsAndTheirExitStatuses) {
       {s + " -o " + q(dir / "missing" / "out.wav"), 1, "cannot write"},
       {s + " --state-out " + q(dir / "missing" / "state.bin"), 1, "cannot write"},
       {q(dir / "absent.txt"), 1, "cannot read"},
+      {too_long + " -o " + q(dir / "out.wav"), 2, "more than one WAV file holds"},
       {"--variant Z " + s, 2, "render variant 'Z' is not built into this program"},
       {"--variant " + s, 2, "no score given"},
       {"", 2, "no score given"},

@@ -4,8 +4,46 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The temporary names a signal handler must remove: fixed storage, since
+// the handler may neither allocate nor take locks.
+constexpr int kSlots = 4;
+constexpr size_t kPathMax = 4096;
+char pending[kSlots][kPathMax];
+volatile sig_atomic_t pending_set[kSlots];
+
+void remember(const std::string& tmp) {
+  if (tmp.size() >= kPathMax) return;
+  for (int i = 0; i < kSlots; ++i)
+    if (!pending_set[i]) {
+      std::memcpy(pending[i], tmp.c_str(), tmp.size() + 1);
+      pending_set[i] = 1;
+      return;
+    }
+}
+
+void forget(const std::string& tmp) {
+  for (int i = 0; i < kSlots; ++i)
+    if (pending_set[i] && tmp == pending[i]) pending_set[i] = 0;
+}
+
+extern "C" void remove_pending_and_die(int sig) {
+  for (int i = 0; i < kSlots; ++i)
+    if (pending_set[i]) unlink(pending[i]);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void atomic_file::remove_on_signals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_pending_and_die);
+}
 
 bool atomic_file::open(const std::string& path, std::string* error) {
   abandon();
@@ -31,6 +69,7 @@ bool atomic_file::open(const std::string& path, std::string* error) {
     return false;
   }
   tmp_ = tmpl;
+  remember(tmp_);
   write_errno_ = 0;
   return true;
 }
@@ -51,6 +90,7 @@ bool atomic_file::commit(std::string* error) {
   f_ = nullptr;
   if (write_errno_ == 0 && close_rc != 0) write_errno_ = errno;
   if (write_errno_ == 0 && std::rename(tmp_.c_str(), path_.c_str()) != 0) write_errno_ = errno;
+  forget(tmp_);
   if (write_errno_ != 0) {
     *error = "cannot write " + path_ + ": " + std::strerror(write_errno_);
     unlink(tmp_.c_str());
@@ -67,6 +107,7 @@ void atomic_file::abandon() {
     f_ = nullptr;
   }
   if (!tmp_.empty()) {
+    forget(tmp_);
     unlink(tmp_.c_str());
     tmp_.clear();
   }

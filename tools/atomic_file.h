@@ -24,6 +24,11 @@ class atomic_file {
   // Closes and removes the temporary file, if one is open.
   void abandon();
 
+  // From then on, an interrupt, hang-up, termination or broken pipe first
+  // removes every temporary file still open, then ends the program as the
+  // signal would have.
+  static void remove_on_signals();
+
  private:
   std::string path_;
   std::string tmp_;

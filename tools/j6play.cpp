@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
   // Both outputs are opened before anything is rendered, so that an
   // unwritable path costs no render time.
   std::string io_error;
+  atomic_file::remove_on_signals();
   atomic_file wav, state_file;
   if (!wav_path.empty() && !wav.open(wav_path, &io_error)) {
     std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
