@@ -9,7 +9,7 @@
 # programs PASS means they ran and printed the expected number of well-formed
 # lines (pcmgold also has to match tests/golden/pcmgold.txt when present);
 # the timing programs show their figure, the mean nanoseconds per stereo
-# frame, with every line in a timing table below.  A program that is not
+# frame, with every line in timing tables printed before the summary.  A program that is not
 # built is listed as absent.  Exits 1 when any verdict is FAIL or a pair of
 # variant builds disagrees.  Progress goes to standard error.
 set -uo pipefail
@@ -133,7 +133,7 @@ for entry in "${programs[@]}"; do
 done
 
 # The a/b builds of one program must print identical lines; the timing
-# programs are compared in the timing table instead.
+# programs are compared side by side in the timing tables instead.
 for base in edgeprint polyprint stateprint; do
   a=${base}_a b=${base}_b
   if [[ ${verdict[$a]} == absent || ${verdict[$b]} == absent ]]; then
@@ -147,15 +147,7 @@ for base in edgeprint polyprint stateprint; do
   fi
   pair[$a]=$p pair[$b]=$p
 done
-for n in burstbench_a burstbench_b densebench_c densebench_b; do pair[$n]="timing below"; done
-
-echo
-printf '%-13s %-8s %-38s %s\n' program variant verdict "a/b builds"
-printf '%-13s %-8s %-38s %s\n' ------------- ------- -------------------------------------- ----------
-for entry in "${programs[@]}"; do
-  IFS='@' read -r name variant _ <<<"$entry"
-  printf '%-13s %-8s %-38s %s\n' "$name" "$variant" "${verdict[$name]}" "${pair[$name]:--}"
-done
+for n in burstbench_a burstbench_b densebench_c densebench_b; do pair[$n]="timing above"; done
 
 # Every timing line side by side: the same load on two builds.
 timing() {
@@ -182,6 +174,14 @@ if [ ${#why[@]} -gt 0 ]; then
     [ -n "${why[$name]:-}" ] && echo "  $name: ${why[$name]}"
   done
 fi
+echo
+printf '%-13s %-8s %-38s %s\n' program variant verdict "a/b builds"
+printf '%-13s %-8s %-38s %s\n' ------------- ------- -------------------------------------- ----------
+for entry in "${programs[@]}"; do
+  IFS='@' read -r name variant _ <<<"$entry"
+  printf '%-13s %-8s %-38s %s\n' "$name" "$variant" "${verdict[$name]}" "${pair[$name]:--}"
+done
+
 echo
 if [ $fail -eq 0 ]; then echo "main job: all verdicts pass"; else echo "main job: FAILED"; fi
 exit $fail
