@@ -52,6 +52,7 @@ const bad_case kBad[] = {
     {"on 0x 0", 1, "note '0x' is not a number"},
     {"on 0xg 0", 1, "note '0xg' is not a number"},
     {"on 1e2 0", 1, "note '1e2' is not a number"},
+    {"offtag 99999999999999999999999z", 1, "is not a number"},  // a bad character outranks the size
     {"# fine\n\n  \t\non 60 0\nrender 5\nON 60 0", 6, "unknown command 'ON'"},
     {"on 60 0 # comment\nrender 5 # x\nrender 5 5#6\nrender 5 x", 4, "block 'x' is not a number"},
 };

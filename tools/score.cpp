@@ -54,17 +54,20 @@ std::vector<std::string_view> split_tokens(std::string_view line) {
   return tokens;
 }
 
-// Decimal or 0x-hex, no sign; false when the token is not a number or
-// exceeds `max`.  Overflow is caught digit by digit, so a long token never
-// wraps into range.
-bool parse_number(std::string_view t, uint64_t max, uint64_t* value) {
+enum class number_read : uint8_t { ok, not_a_number, too_large };
+
+// Decimal or 0x-hex, no sign.  Every character is checked before the
+// range, so "12a" is not a number whatever its size, and overflow is caught
+// digit by digit, so a long token never wraps into range.
+number_read parse_number(std::string_view t, uint64_t max, uint64_t* value) {
   uint64_t base = 10;
   if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
     base = 16;
     t.remove_prefix(2);
   }
-  if (t.empty()) return false;
+  if (t.empty()) return number_read::not_a_number;
   uint64_t v = 0;
+  bool fits = true;
   for (char ch : t) {
     uint64_t d;
     if (ch >= '0' && ch <= '9') {
@@ -74,26 +77,14 @@ bool parse_number(std::string_view t, uint64_t max, uint64_t* value) {
     } else if (base == 16 && ch >= 'A' && ch <= 'F') {
       d = static_cast<uint64_t>(ch - 'A' + 10);
     } else {
-      return false;
+      return number_read::not_a_number;
     }
-    if (v > (max - d) / base) return false;
-    v = v * base + d;
+    if (d > max || v > (max - d) / base) fits = false;
+    if (fits) v = v * base + d;
   }
+  if (!fits) return number_read::too_large;
   *value = v;
-  return true;
-}
-
-// Digits only, whatever their count: tells "too large" from "not a number".
-bool is_number_syntax(std::string_view t) {
-  bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-  if (hex) t.remove_prefix(2);
-  if (t.empty()) return false;
-  for (char ch : t) {
-    bool digit = ch >= '0' && ch <= '9';
-    bool hex_digit = (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-    if (!digit && !(hex && hex_digit)) return false;
-  }
-  return true;
+  return number_read::ok;
 }
 
 struct line_parser {
@@ -116,13 +107,14 @@ struct line_parser {
   // Operand `index` (1-based, after the command word) as a number in min..max.
   bool number(size_t index, const char* what, uint64_t max, uint32_t* out, uint64_t min = 0) {
     std::string_view t = tok[index];
-    uint64_t v;
-    if (parse_number(t, max, &v) && v >= min) {
+    uint64_t v = 0;
+    const number_read r = parse_number(t, max, &v);
+    if (r == number_read::ok && v >= min) {
       *out = static_cast<uint32_t>(v);
       return true;
     }
     std::string head = std::string(what) + " '" + std::string(t) + "'";
-    if (!is_number_syntax(t)) return fail(head + " is not a number");
+    if (r == number_read::not_a_number) return fail(head + " is not a number");
     return fail(head + " does not fit in " + std::to_string(min) + ".." + std::to_string(max));
   }
 };
