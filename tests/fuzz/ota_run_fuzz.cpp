@@ -1,0 +1,229 @@
+// libFuzzer harness of the whole update run on the emulated platform.
+//
+// Input: byte 0 chooses the stage the run finds and the fault switches,
+// byte 1 the base container (built once with the packer), and the rest is
+// a list of 4-byte patches (24-bit offset, value) applied to the container.
+// With bit 7 of byte 0 set the patched container is sealed again (loader
+// header CRCs, file CRCs, table and header CRC), so that the fuzzer reaches
+// the checks behind them.
+//
+// Invariants: the boot region is never written, no operation breaks the
+// flash rules, a run that fails after touching the stage leaves it erased
+// (unless the erase itself failed), and a commit only follows a container
+// that passes every check, with the loader it names staged whole.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ota_bytes.h"
+#include "ota_container.h"
+#include "ota_crc.h"
+#include "ota_emu.h"
+#include "ota_format.h"
+#include "ota_link.h"
+#include "ota_pack.h"
+#include "ota_update.h"
+#include "trusted_loader.h"
+
+namespace {
+
+std::vector<std::vector<uint8_t>> bases;
+std::vector<uint8_t> served;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+std::vector<uint8_t> pack(std::vector<std::string> args) {
+  static const std::string loader = [] {
+    const std::string p = "ota_run_fuzz_loader.bin";
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fwrite(j6_trusted_loader, 1, sizeof j6_trusted_loader, f);
+    std::fclose(f);
+    return p;
+  }();
+  for (auto& a : args) {
+    if (a == "@L") a = loader;
+  }
+  args.insert(args.end(), {"-o", "unused"});
+  ota_pack_options o;
+  ota_pack_result r;
+  std::string error;
+  if (!ota_pack_parse(args, &o, &error) || !ota_pack(o, &r, &error)) {
+    std::fprintf(stderr, "packer: %s\n", error.c_str());
+    std::abort();
+  }
+  return r.container;
+}
+
+uint8_t boot_byte(uint32_t i) { return static_cast<uint8_t>(i * 13 + 5); }
+
+struct entry {
+  uint32_t kind, offset, length;
+  uint8_t* at;  // scrambled entry in the container
+};
+
+// Recomputes every check value a container carries outside the image, over
+// the bytes as they now are.  Fields are the fuzzer's: everything is
+// bounded by the container's real size before it is used.
+void seal(std::vector<uint8_t>& c) {
+  if (c.size() < J6_OTA_HEADER_BYTES) return;
+  const uint32_t size = static_cast<uint32_t>(c.size());
+  entry e[2];
+  for (uint32_t i = 0; i < 2; ++i) {
+    uint8_t plain[J6_OTA_ENTRY_BYTES];
+    e[i].at = c.data() + J6_OTA_TABLE_AT + i * J6_OTA_ENTRY_BYTES;
+    std::memcpy(plain, e[i].at, sizeof plain);
+    ota_jl_enc(plain, sizeof plain);
+    e[i].kind = ota_get16(plain);
+    e[i].offset = ota_get32(plain + J6_OTA_ENTRY_OFFSET_AT);
+    e[i].length = ota_get32(plain + J6_OTA_ENTRY_LENGTH_AT);
+  }
+  for (const entry& x : e) {
+    if (x.kind != J6_OTA_KIND_LOADER || x.offset > size || x.length > size - x.offset || x.length < 64) continue;
+    uint8_t* h = c.data() + x.offset;
+    const uint32_t s = ota_get32(h + 8);
+    if (s <= x.length - 32) ota_put_le(h + 2, ota_crc16(h + 32, s, 0), 2);
+    ota_put_le(h, ota_crc16(h + 2, 30, 0), 2);
+    ota_put_le(h + 32, ota_crc16(h + 34, 30, 0), 2);
+  }
+  for (entry& x : e) {
+    if (x.offset > size || x.length > size - x.offset || x.length == 0) continue;
+    uint8_t plain[J6_OTA_ENTRY_BYTES];
+    std::memcpy(plain, x.at, sizeof plain);
+    ota_jl_enc(plain, sizeof plain);
+    ota_put_le(plain + J6_OTA_ENTRY_CRC_AT, ota_crc16(c.data() + x.offset, x.length, 0), 2);
+    ota_jl_enc(plain, sizeof plain);
+    std::memcpy(x.at, plain, sizeof plain);
+  }
+  uint8_t* h = c.data();
+  ota_jl_enc(h, J6_OTA_HEADER_SCRAMBLED);
+  ota_put_le(h + J6_OTA_HDR_TABLE_CRC_AT, ota_crc16(h + J6_OTA_TABLE_AT, J6_OTA_TABLE_BYTES, 0), 2);
+  ota_put_le(h, ota_crc16(h + 2, J6_OTA_HEADER_SCRAMBLED - 2, 0), 2);
+  ota_jl_enc(h, J6_OTA_HEADER_SCRAMBLED);
+}
+
+void prepare_stage(uint32_t kind) {
+  std::memset(stage, 0xFF, sizeof stage);
+  uint8_t* tag = stage + (J6_OWNER_AT - J6_STAGE_BASE);
+  switch (kind) {
+    case 1: {  // a stale family stage under a foreign tag, from the base container
+      static uint8_t scratch[1024];
+      uint32_t a, b, offset = 0, length = 0;
+      if (ota_ufw(scratch, &a, &b, &offset, &length) == 0) ota_emu_stale_stage(offset, length, false);
+      break;
+    }
+    case 2:
+    case 3:
+      j6_stage_header_build(stage, J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES);
+      std::memcpy(stage + J6_STAGE_HEADER_BYTES, j6_trusted_loader, J6_TRUSTED_LOADER_BYTES);
+      if (kind == 2) {
+        j6_commit_record_build(stage + (J6_COMMIT_AT - J6_STAGE_BASE), J6_IDENTITY_OWN);
+        std::memcpy(tag, kest_ota_owner, J6_OWNER_BYTES);
+      } else {
+        std::memcpy(tag, "FOREIGN-OTA-STAG", J6_OWNER_BYTES);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The container as served passes every check of the run; `body` receives
+// the loader body the stage must hold.
+bool container_acceptable(std::vector<uint8_t>* body) {
+  static uint8_t scratch[1024];
+  uint32_t app_offset = 0, app_length = 0, loader_offset = 0, loader_length = 0;
+  if (ota_ufw(scratch, &app_offset, &app_length, &loader_offset, &loader_length) != 0) return false;
+  // ota_ufw bounds the files by the header's length claim, not by what the
+  // host holds; a run that committed read every byte, so they must be there.
+  if (loader_offset > package_len || loader_length > package_len - loader_offset) return false;
+  if (app_offset > package_len || app_length > package_len - app_offset) return false;
+  if (ota_crc16(package + app_offset, app_length, 0) != ota_file_crc[J6_OTA_FILE_CRC_APP]) return false;
+  if (ota_crc16(package + loader_offset, loader_length, 0) != ota_file_crc[J6_OTA_FILE_CRC_LOADER]) return false;
+  const uint8_t* h = package + loader_offset;
+  const uint32_t s = loader_length - 32;
+  if (ota_get16(h) != ota_crc16(h + 2, 30, 0) || ota_get16(h + 32) != ota_crc16(h + 34, 30, 0)) return false;
+  if (!ota_bytes_equal(h + 16, "usb_hid_ota.bin", 15) || !ota_bytes_equal(h + 48, "usb_hid_ota.bin", 15)) return false;
+  if (ota_get32(h + 4) != 32 || ota_get32(h + 8) != s || ota_get32(h + 40) != 0x01C0A800) return false;
+  if (ota_crc16(h + 32, s, 0) != ota_get16(h + 2) || s > J6_STAGE_BODY_MAX) return false;
+  body->assign(h + 32, h + 32 + s);
+  return true;
+}
+
+void build_bases() {
+  bases.push_back(pack({"--loader-body", "@L", "--app-size", "4096"}));
+  bases.push_back(pack({"--app-size", "4096", "--loader-size", "600"}));
+  bases.push_back(pack({"--seed", "2", "--app-size", "90000", "--loader-size", "5000"}));
+  bases.push_back(pack({"--loader-body", "@L", "--app-size", "4096", "--loader-first", "--loader-entry-first"}));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  build_bases();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (bases.empty()) build_bases();  // replayed without libFuzzer
+  if (size < 2) return 0;
+  const uint8_t control = data[0];
+  served = bases[data[1] % bases.size()];
+  for (size_t i = 2; i + 4 <= size; i += 4) {
+    const uint32_t offset = (data[i] | data[i + 1] << 8 | data[i + 2] << 16) % served.size();
+    served[offset] = data[i + 3];
+  }
+  if (control & 0x80) seal(served);
+
+  package = served.data();
+  package_len = static_cast<uint32_t>(served.size());
+  ota_emu_reset();
+  ota_emu_strict = 1;
+  for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) protected_boot[i] = boot_byte(i);
+  commits = 0;
+  std::memset(committed, 0, sizeof committed);
+  prepare_stage(control & 0x03);
+  ms = 0;
+  reads = 0;
+  const std::vector<uint8_t> before(stage, stage + J6_STAGE_BYTES);
+  deny_success = (control >> 2) & 1;
+  cancelled = (control >> 3) & 1;
+  io_failure = (control >> 4) & 1;
+  readback_corrupt = (control >> 5) & 1;
+
+  const int rc = j6_ota_update();
+  const uint32_t saved_commits = commits;
+
+  for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) check(protected_boot[i] == boot_byte(i), "boot region written");
+  check(ota_emu_violations == 0, ota_emu_first_violation);
+  if (rc != 0) {
+    check(saved_commits == 0, "a failed run counted a commit");
+    bool untouched = std::memcmp(stage, before.data(), J6_STAGE_BYTES) == 0;
+    bool blank = true;
+    for (uint8_t b : stage) blank = blank && b == 0xFF;
+    check(untouched || blank || rc == J6_OTA_UNSTAGE_FAILED, "a failed run left a half-written stage");
+    return 0;
+  }
+  check(saved_commits == 1, "a successful run did not commit once");
+  cancelled = 0;
+  ota_deadline = 0;
+  std::vector<uint8_t> body;
+  check(container_acceptable(&body), "committed a container that fails its checks");
+  const bool foreign = j6_staged_foreign_loader != 0;
+  const uint8_t* staged = stage + J6_STAGE_HEADER_BYTES;
+  check(std::memcmp(staged, body.data(), body.size()) == 0, "staged loader differs from the container's");
+  check(foreign || body.size() == J6_TRUSTED_LOADER_BYTES || body.size() == 5000, "own loader of an unknown length");
+  uint32_t length = 0;
+  check(j6_stage_header_check(stage, &length) && length == 32 + body.size(), "stage header wrong");
+  check(j6_commit_record_check(stage + (J6_COMMIT_AT - J6_STAGE_BASE)), "commit record invalid");
+  check(std::memcmp(stage + (J6_OWNER_AT - J6_STAGE_BASE), kest_ota_owner, J6_OWNER_BYTES) == 0, "owner tag missing");
+  return 0;
+}
