@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "ota_container.h"
 #include "ota_update.h"
@@ -15,7 +16,8 @@ constexpr char stale_tag[J6_OWNER_BYTES + 1] = "FOREIGN-OTA-STAG";
 
 const std::string& loader_path() {
   static const std::string path = [] {
-    const std::string p = "update_run_builtin_loader.bin";
+    // One file per process: ctest runs the tests of this binary side by side.
+    const std::string p = "update_run_builtin_loader." + std::to_string(getpid()) + ".bin";
     FILE* f = std::fopen(p.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f != nullptr) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,7 +140,7 @@ TEST(UpdateRunKnownRelease, ItsLoaderIsStagedFromTheLinkAsTheDevicesOwn) {
 
   // The same loader with another application is checked like any other
   // loader and staged as foreign.
-  const std::string body = "update_run_known_loader_body.bin";
+  const std::string body = "update_run_known_loader_body." + std::to_string(getpid()) + ".bin";
   FILE* f = std::fopen(body.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(c.data() + r.loader_offset + 32, 1, r.loader_body_length, f);
