@@ -2,7 +2,7 @@
 // that stages the incoming loader, and a run the host refuses so that it
 // rolls back) starting from each kind of stage, count the run's flash
 // operations, then for every operation k cut the power before it, after it
-// and in its middle.  After each cut: the boot region is untouched, nothing
+// and in its middle (with its first half done, or with its second half done).  After each cut: the boot region is untouched, nothing
 // half-written reads as committed, and a second run on the flash as left
 // behind must update the device.  The tables go to update_powercut_table.txt
 // and update_failing_modes_table.txt in the working directory.
@@ -29,13 +29,14 @@ struct run_kind {
 constexpr run_kind runs[] = {{"plain", false, false}, {"incoming", true, false}, {"no-success", false, true}};
 constexpr rig_stage_kind stages[] = {rig_stage_kind::blank, rig_stage_kind::stale_foreign,
                                      rig_stage_kind::builtin_committed, rig_stage_kind::builtin_unmarked};
-constexpr ota_cut cuts[] = {ota_cut::before, ota_cut::after, ota_cut::torn};
+constexpr ota_cut cuts[] = {ota_cut::before, ota_cut::after, ota_cut::torn, ota_cut::torn_tail};
 
 const char* cut_name(ota_cut c) {
   switch (c) {
     case ota_cut::before: return "before";
     case ota_cut::after: return "after";
     case ota_cut::torn: return "torn";
+    case ota_cut::torn_tail: return "torn-tail";
     default: return "?";
   }
 }
@@ -96,7 +97,7 @@ struct table {
 
 TEST(UpdatePowerCut, EveryCutPointLeavesAnUpdatableDevice) {
   table t("update_powercut_table.txt");
-  if (t.file != nullptr) std::fprintf(t.file, "%-10s %-17s %3s %-18s %-6s %6s %6s\n", "run", "stage", "k", "operation",
+  if (t.file != nullptr) std::fprintf(t.file, "%-10s %-17s %3s %-18s %-9s %6s %6s\n", "run", "stage", "k", "operation",
                                       "cut", "rc1", "rc2");
   for (const run_kind& r : runs) {
     for (const rig_stage_kind s : stages) {
@@ -136,7 +137,7 @@ TEST(UpdatePowerCut, EveryCutPointLeavesAnUpdatableDevice) {
           EXPECT_EQ(ota_emu_violations, 0u) << where << ": " << ota_emu_first_violation;
 
           char line[160];
-          std::snprintf(line, sizeof line, "%-10s %-17s %3u %-18s %-6s %6d %6d", r.name, rig_stage_name(s), k,
+          std::snprintf(line, sizeof line, "%-10s %-17s %3u %-18s %-9s %6d %6d", r.name, rig_stage_name(s), k,
                         op_name(log[k - 1]).c_str(), cut_name(c), rc1, rc2);
           t.row(line, rc2);
         }

@@ -138,14 +138,16 @@ int ota_prog(uint32_t address, const uint8_t* data, uint32_t length) {
   }
   const ota_cut cut = flash_op(false, address, length);
   if (cut == ota_cut::before || cut == ota_cut::refused) return -1;
-  const uint32_t n = cut == ota_cut::torn ? length / 2 : length;
+  const bool torn = cut == ota_cut::torn || cut == ota_cut::torn_tail;
+  const uint32_t first = cut == ota_cut::torn_tail ? length / 2 : 0;
+  const uint32_t end = cut == ota_cut::torn ? length / 2 : length;
   uint8_t* flash = stage + (address - J6_STAGE_BASE);
-  for (uint32_t i = 0; i < n; ++i) {
+  for (uint32_t i = first; i < end; ++i) {
     if (flash[i] != 0xFF) violation("program over a byte that is not erased", address + i, 1);
     if ((data[i] & ~flash[i]) != 0) return -1;
     flash[i] = static_cast<uint8_t>(flash[i] & data[i]);
   }
-  if (cut != ota_cut::none) return -1;
+  if (torn || cut == ota_cut::after) return -1;
   ++writes;
   return 0;
 }
@@ -161,8 +163,10 @@ int ota_erase(uint32_t sector_address) {
   if (io_failure != 0 && erases >= 2) return -1;
   const ota_cut cut = flash_op(true, sector_address, J6_STAGE_SECTOR_BYTES);
   if (cut == ota_cut::before || cut == ota_cut::refused) return -1;
-  const uint32_t n = cut == ota_cut::torn ? J6_STAGE_SECTOR_BYTES / 2 : J6_STAGE_SECTOR_BYTES;
-  std::memset(stage + (sector_address - J6_STAGE_BASE), 0xFF, n);
+  constexpr uint32_t half = J6_STAGE_SECTOR_BYTES / 2;
+  const uint32_t first = cut == ota_cut::torn_tail ? half : 0;
+  const uint32_t n = cut == ota_cut::torn || cut == ota_cut::torn_tail ? half : J6_STAGE_SECTOR_BYTES;
+  std::memset(stage + (sector_address - J6_STAGE_BASE) + first, 0xFF, n);
   if (cut != ota_cut::none) return -1;
   ++erases;
   return 0;

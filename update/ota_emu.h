@@ -63,9 +63,12 @@ extern char ota_emu_first_violation[128];
 //   torn    power is cut in its middle: a program has programmed only the
 //           first half of its bytes, an erase has erased only the first
 //           half of its sector
+//   torn_tail the same, but it is the second half of the bytes or of the
+//           sector that changed (how far a torn operation got, and where,
+//           is not something a real part promises)
 //   refused it fails (-1, nothing changes) and the power stays on, so the
 //           run goes on into its own failure handling
-enum class ota_cut { none, before, after, torn, refused };
+enum class ota_cut { none, before, after, torn, torn_tail, refused };
 // Flash operations (program and erase calls) seen since the last reset.
 extern uint32_t ota_emu_flash_ops;
 extern uint32_t ota_emu_cut_at;

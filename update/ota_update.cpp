@@ -42,16 +42,22 @@ int write_owner_tag() {
   return ota_same_bytes(mine, kest_ota_owner, J6_OWNER_BYTES) ? 0 : J6_OTA_PROGRAM_FAILED;
 }
 
-// Erases the stage and writes our owner tag.  A stage claimed on its owner
-// tag (or blank) is erased upwards, so the tag in the last sector stays
-// until everything below it is gone.  A stage claimed on its content has a
-// foreign tag that must go first: the record sector is erased and our tag
-// written before the header and loader, the evidence the claim rested on,
-// are erased.  Either way every moment of the claim leaves a stage that
-// ota_claim_stage recognises again.
+// Erases the stage and writes our owner tag, in an order that leaves, at
+// every moment, a stage that ota_claim_stage recognises again and that
+// never reads as committed over a half-erased loader:
+// - a stage claimed on its content has a foreign tag that must go first:
+//   the record sector (commit record and tag) is erased and our tag written
+//   while the header and loader, the evidence the claim rested on, remain;
+// - so is a stage that holds a valid commit record: the commit is withdrawn
+//   before anything it names is erased, and the header and loader left in
+//   the meantime are recognised on their own;
+// - any other stage claimed on its owner tag (or blank) is erased upwards,
+//   so that the tag in the last sector stays until everything below it is
+//   gone.
 int take_stage(ota_claim_ground ground) {
   ota_touched = 1;
-  if (ground == ota_claim_ground::content) {
+  const bool holds_commit = ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) == 0 && j6_commit_record_check(parm);
+  if (ground == ota_claim_ground::content || holds_commit) {
     if (ota_erase(J6_STAGE_RECORD_SECTOR) != 0) return J6_OTA_ERASE_FAILED;
     if (const int rc = write_owner_tag(); rc != 0) return rc;
     for (uint32_t i = 0; i + 1 < J6_STAGE_SECTORS; ++i) {

@@ -18,11 +18,23 @@
 # UpdateRunKnownRelease rebuilds that release and checks these values.
 
 set(J6_TRUSTED_LOADER "" CACHE FILEPATH "6898-byte built-in loader to embed (empty: generate from the fixed seed)")
-set(J6_OTA_KNOWN_LOADER_LENGTH "5000" CACHE STRING "Body length of the recognised earlier loader (at most 20192)")
-set(J6_OTA_KNOWN_LOADER_CRC "0xC7DD" CACHE STRING "ota_crc16 of the recognised earlier loader's body")
-set(J6_OTA_KNOWN_LOADER_HEADER_CRC "0x26CA" CACHE STRING "Header CRC of the recognised earlier loader file")
-set(J6_OTA_KNOWN_APP_DIGEST "96d3c3e097d077a6f2a553c29becb01a72a0efc13d1d52506a2da04a9e14643d"
-    CACHE STRING "SHA-256 (64 hex digits) of the application image released with that loader")
+# Each is a cache variable; left empty it takes the default release's value
+# below, so that a change of the default reaches every build directory.  A
+# value of zero never names a release (no loader body is empty) and counts
+# as empty too.
+set(J6_OTA_KNOWN_LOADER_LENGTH "" CACHE STRING "Body length of the recognised earlier loader, at most 20192 (empty: 5000)")
+set(J6_OTA_KNOWN_LOADER_CRC "" CACHE STRING "ota_crc16 of the recognised earlier loader's body (empty: 0xC7DD)")
+set(J6_OTA_KNOWN_LOADER_HEADER_CRC "" CACHE STRING "Header CRC of the recognised earlier loader file (empty: 0x26CA)")
+set(J6_OTA_KNOWN_APP_DIGEST "" CACHE STRING "SHA-256 (64 hex digits) of the application released with that loader (empty: the default release's)")
+foreach(_pair "J6_OTA_KNOWN_LOADER_LENGTH=5000" "J6_OTA_KNOWN_LOADER_CRC=0xC7DD" "J6_OTA_KNOWN_LOADER_HEADER_CRC=0x26CA"
+        "J6_OTA_KNOWN_APP_DIGEST=96d3c3e097d077a6f2a553c29becb01a72a0efc13d1d52506a2da04a9e14643d")
+  string(REPLACE "=" ";" _pair "${_pair}")
+  list(GET _pair 0 _name)
+  list(GET _pair 1 _default)
+  if("${${_name}}" STREQUAL "" OR "${${_name}}" MATCHES "^(0[xX])?0+$")
+    set(${_name} ${_default})
+  endif()
+endforeach()
 
 j6_ota_constant(J6_OTA_KNOWN_LOADER_LENGTH 20192)
 j6_ota_constant(J6_OTA_KNOWN_LOADER_CRC 65535)
