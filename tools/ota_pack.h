@@ -34,6 +34,7 @@ struct ota_pack_options {
   uint32_t loader_size = 4096;         // S of a generated body
   std::optional<uint32_t> loader_tag_at = 64;  // body offset of the loader tag (generated body)
 
+  uint32_t boot_size = 0xC00;          // generated boot file (record 1) at image offset 0x400
   uint32_t config_size = 256;
   uint32_t config_at = 0x1000;
   bool config_sum_zero = false;

@@ -41,6 +41,8 @@ Contents
   --loader-tag-at N         body offset of the loader tag in a generated body
                             (default 64; 32 <= N, N + 16 <= S)
   --no-loader-tag           generated body without the loader tag
+  --boot-size N             generated boot file at image offset 0x400 (default
+                            0xC00; it overlaps a configuration placed there)
   --config-size N           configuration file length (default 256, 32..1024)
   --config-at N             its image offset (default 0x1000)
   --config-sum-zero         bytes 0..15 of the configuration sum to 0 mod 256
@@ -134,6 +136,7 @@ bool ota_pack_parse(const std::vector<std::string>& args, ota_pack_options* o, s
     else if (name == "--loader-size") ok = take_number(0x1000000, &o->loader_size);
     else if (name == "--loader-tag-at") { ok = take_number(0x1000000, &v); o->loader_tag_at = v; }
     else if (name == "--no-loader-tag") o->loader_tag_at.reset();
+    else if (name == "--boot-size") ok = take_number(0xFFFF, &o->boot_size);
     else if (name == "--config-size") ok = take_number(0xFFFF, &o->config_size);
     else if (name == "--config-at") ok = take_number(0xFFFF, &o->config_at);
     else if (name == "--config-sum-zero") o->config_sum_zero = true;

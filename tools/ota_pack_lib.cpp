@@ -18,7 +18,6 @@ constexpr uint32_t loader_tag_bytes = sizeof loader_tag - 1;
 constexpr uint32_t loader_word = 0x01C0A800;
 constexpr uint32_t loader_record_bytes = 32;
 constexpr uint32_t boot_blob_at = 0x400;
-constexpr uint32_t boot_blob_bytes = 0xC00;
 
 const std::set<std::string> known_breaks = {
     "header_crc", "table_crc", "table_data", "file_crc_app", "file_crc_loader", "dir0_crc", "dir1_crc",
@@ -154,6 +153,10 @@ bool make_image(const ota_pack_options& o, fields& f, generator& g, std::vector<
     *error = "application data of " + std::to_string(s) + " bytes do not fit the image";
     return false;
   }
+  if (o.boot_size > J6_OTA_DIR_REGION - boot_blob_at) {
+    *error = "--boot-size " + std::to_string(o.boot_size) + " does not fit the directory region";
+    return false;
+  }
   if (o.config_size < J6_OTA_KEY_BYTES || o.config_size > J6_OTA_CONFIG_MAX || o.config_at < J6_OTA_DIR_BYTES ||
       o.config_at + o.config_size > J6_OTA_DIR_REGION) {
     *error = "configuration file must be 32..1024 bytes inside the directory region, after the records";
@@ -163,12 +166,14 @@ bool make_image(const ota_pack_options& o, fields& f, generator& g, std::vector<
   image->assign(J6_OTA_APP_BYTES, 0xFF);
   uint8_t* img = image->data();
 
+  // The configuration file goes in after the boot file, so it wins where
+  // the two are asked to overlap.
+  g.fill(img + boot_blob_at, o.boot_size);
   std::vector<uint8_t> config;
   if (!make_config(o, o.config_key.value_or(c.chip_key), g, &config, error)) return false;
   const uint16_t config_crc = ota_crc16(config.data(), o.config_size, 0);
   if (broken("config_data")) config.back() ^= 0x01;
   std::copy(config.begin(), config.end(), img + o.config_at);
-  g.fill(img + boot_blob_at, boot_blob_bytes);
 
   const uint32_t area_size = std::min<uint32_t>(align_up(s + J6_OTA_APP_DATA_OFFSET, 4096), J6_OTA_AREA_MAX);
   uint8_t* area = img + J6_OTA_DIR_REGION;
@@ -187,8 +192,8 @@ bool make_image(const ota_pack_options& o, fields& f, generator& g, std::vector<
 
   // Directory records, each scrambled by itself.
   write_record(img + 0, f, "dir0.", 0, 0, J6_OTA_DIR_RECORDS, "", broken("dir0_crc"));
-  write_record(img + 32, f, "dir1.", ota_crc16(img + boot_blob_at, boot_blob_bytes, 0), boot_blob_at,
-               boot_blob_bytes, J6_OTA_BOOT_NAME, broken("dir1_crc"));
+  write_record(img + 32, f, "dir1.", ota_crc16(img + boot_blob_at, o.boot_size, 0), boot_blob_at,
+               o.boot_size, J6_OTA_BOOT_NAME, broken("dir1_crc"));
   write_record(img + 64, f, "dir2.", config_crc, o.config_at, o.config_size, J6_OTA_CONFIG_NAME, broken("dir2_crc"));
   write_record(img + 96, f, "dir3.", ota_crc16(area, J6_OTA_AREA_HEAD_BYTES, 0), J6_OTA_DIR_REGION, area_size,
                J6_OTA_DIR_HEAD_NAME, broken("dir3_crc"));

@@ -1,11 +1,17 @@
-// Writes seed inputs for fuzz_link into a directory: valid replies, an
-// identity query before the reply, and replies wrong in one field each.
+// Seed maker for the fuzz harnesses.
+//   make_seeds link DIR          seed inputs for fuzz_link: valid replies, an
+//                                identity query before the reply, and replies
+//                                wrong in one field each
+//   make_seeds sparse IMAGE OUT  an application image in fuzz_layout's sparse
+//                                form (see sparse_image.h), 0xFF runs left out
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ota_link.h"
+#include "sparse_image.h"
 
 namespace {
 
@@ -46,11 +52,7 @@ bytes seed(uint32_t offset, uint32_t length, uint8_t flags, const std::vector<by
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-    return 2;
-  }
+int write_link_seeds(const std::string& dir) {
   const bytes query = packed_msg(J6_OTA_MSG_IDENTITY, {});
   const std::vector<std::pair<std::string, bytes>> seeds = {
       {"reply_4", seed(512, 4, 0, {reply(512, 4, 512, 4)})},
@@ -62,8 +64,28 @@ int main(int argc, char** argv) {
       {"deadline", seed(64, 32, 2, {query, query, reply(64, 32, 64, 32)})},
   };
   for (const auto& [name, data] : seeds) {
-    std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary);
+    std::ofstream out(dir + "/" + name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   }
   return 0;
+}
+
+int write_sparse(const std::string& image_path, const std::string& out_path) {
+  std::ifstream in(image_path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", image_path.c_str());
+    return 1;
+  }
+  const bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bytes sparse = sparse_image_encode(image);
+  std::ofstream(out_path, std::ios::binary).write(reinterpret_cast<const char*>(sparse.data()), static_cast<std::streamsize>(sparse.size()));
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.size() == 2 && a[0] == "link") return write_link_seeds(a[1]);
+  if (a.size() == 3 && a[0] == "sparse") return write_sparse(a[1], a[2]);
+  std::fprintf(stderr, "usage: %s link DIR | sparse IMAGE OUT\n", argv[0]);
+  return 2;
 }
