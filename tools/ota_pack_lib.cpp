@@ -166,11 +166,12 @@ bool make_image(const ota_pack_options& o, fields& f, generator& g, std::vector<
   image->assign(J6_OTA_APP_BYTES, 0xFF);
   uint8_t* img = image->data();
 
-  // The configuration file goes in after the boot file, so it wins where
-  // the two are asked to overlap.
-  g.fill(img + boot_blob_at, o.boot_size);
+  // The generator serves the configuration before the boot file, so that
+  // a given seed keeps packing the same release.  The configuration is
+  // copied in after the boot file, so it wins where the two overlap.
   std::vector<uint8_t> config;
   if (!make_config(o, o.config_key.value_or(c.chip_key), g, &config, error)) return false;
+  g.fill(img + boot_blob_at, o.boot_size);
   const uint16_t config_crc = ota_crc16(config.data(), o.config_size, 0);
   if (broken("config_data")) config.back() ^= 0x01;
   std::copy(config.begin(), config.end(), img + o.config_at);

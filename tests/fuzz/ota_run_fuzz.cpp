@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ota_bytes.h"
 #include "ota_container.h"
@@ -41,16 +44,24 @@ void check(bool ok, const char* what) {
 }
 
 std::vector<uint8_t> pack(std::vector<std::string> args) {
-  static const std::string loader = [] {
-    const std::string p = "ota_run_fuzz_loader.bin";
-    FILE* f = std::fopen(p.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    std::fwrite(j6_trusted_loader, 1, sizeof j6_trusted_loader, f);
-    std::fclose(f);
-    return p;
-  }();
+  // The packer reads loaders from files: the built-in one goes to a
+  // per-process temporary file that is removed when the harness exits.
+  struct temp_loader {
+    std::string path;
+    temp_loader() {
+      path = (std::filesystem::temp_directory_path() /
+              ("j6_ota_run_fuzz_loader_" + std::to_string(getpid()) + ".bin"))
+                 .string();
+      FILE* f = std::fopen(path.c_str(), "wb");
+      if (f == nullptr) std::abort();
+      std::fwrite(j6_trusted_loader, 1, sizeof j6_trusted_loader, f);
+      std::fclose(f);
+    }
+    ~temp_loader() { std::remove(path.c_str()); }
+  };
+  static const temp_loader loader;
   for (auto& a : args) {
-    if (a == "@L") a = loader;
+    if (a == "@L") a = loader.path;
   }
   args.insert(args.end(), {"-o", "unused"});
   ota_pack_options o;
