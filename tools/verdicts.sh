@@ -45,7 +45,7 @@ programs=(
 )
 
 fail=0
-declare -A verdict pair why
+declare -A verdict=() pair=() why=()
 now() { date +%s.%N; }
 
 # check NAME LINES PATTERN SUCCESS: judges $work/NAME.out; sets why[NAME] on failure.
