@@ -74,6 +74,10 @@ uint8_t hdr_buf[J6_OTA_HEADER_BYTES];
 struct outcome {
   int ufw;
   int layout;  // only run when ota_ufw succeeded
+  // Read requests j6_ota_app_layout sent (checked when not 0): a refusal
+  // from the directory records alone must come before the configuration
+  // file is read, where a wrong length or place would fail its CRC anyway.
+  uint32_t layout_reads = 0;
 };
 
 outcome run_readers(std::vector<uint8_t> container) {
@@ -81,7 +85,9 @@ outcome run_readers(std::vector<uint8_t> container) {
   uint32_t ao, al, lo, ll;
   const int ufw = ota_ufw(hdr_buf, &ao, &al, &lo, &ll);
   if (ufw != 0) return {ufw, 1};
-  return {0, j6_ota_app_layout(ao)};
+  const uint32_t before = host.read_requests;
+  const int layout = j6_ota_app_layout(ao);
+  return {0, layout, host.read_requests - before};
 }
 
 TEST(OtaReaders, ValidContainerPassesAndYieldsTheFiles) {
@@ -167,21 +173,22 @@ TEST(OtaReaders, ContainersBrokenInOneField) {
       {"loader file 20481 bytes", {"--loader-size", "20449"}, {-3, 1}},
       {"file CRC is the run's check", {"--break", "file_crc_app"}, {0, 0}},
       {"header unreadable", {}, {-1, 1}, 1000},
-      // Directory and configuration file, -21.
-      {"record 0 CRC", {"--break", "dir0_crc"}, {0, -21}},
+      // Directory and configuration file, -21; the directory's own refusals
+      // after its one read.
+      {"record 0 CRC", {"--break", "dir0_crc"}, {0, -21, 1}},
       {"record 1 CRC is not checked", {"--break", "dir1_crc"}, {0, 0}},
       {"record 4 CRC is not checked", {"--break", "dir4_crc"}, {0, 0}},
-      {"record 1 name", {"--set", "dir1.name=uboot.bood"}, {0, -21}},
-      {"record 2 name", {"--set", "dir2.name=isd_config.inf"}, {0, -21}},
-      {"record 3 name", {"--set", "dir3.name=app_dir_heae"}, {0, -21}},
-      {"record 3 offset", {"--set", "dir3.data_offset=0x4001"}, {0, -21}},
-      {"record 2 CRC", {"--break", "dir2_crc"}, {0, -21}},
-      {"record 3 CRC", {"--break", "dir3_crc"}, {0, -21}},
-      {"configuration length 31", {"--set", "dir2.data_length=31"}, {0, -21}},
-      {"configuration length 1025", {"--set", "dir2.data_length=1025"}, {0, -21}},
-      {"configuration offset 159", {"--set", "dir2.data_offset=159"}, {0, -21}},
-      {"configuration offset 16384", {"--set", "dir2.data_offset=16384"}, {0, -21}},
-      {"configuration ends past the directory region", {"--set", "dir2.data_offset=0x3F01"}, {0, -21}},
+      {"record 1 name", {"--set", "dir1.name=uboot.bood"}, {0, -21, 1}},
+      {"record 2 name", {"--set", "dir2.name=isd_config.inf"}, {0, -21, 1}},
+      {"record 3 name", {"--set", "dir3.name=app_dir_heae"}, {0, -21, 1}},
+      {"record 3 offset", {"--set", "dir3.data_offset=0x4001"}, {0, -21, 1}},
+      {"record 2 CRC", {"--break", "dir2_crc"}, {0, -21, 1}},
+      {"record 3 CRC", {"--break", "dir3_crc"}, {0, -21, 1}},
+      {"configuration length 31", {"--set", "dir2.data_length=31"}, {0, -21, 1}},
+      {"configuration length 1025", {"--set", "dir2.data_length=1025"}, {0, -21, 1}},
+      {"configuration offset 159", {"--set", "dir2.data_offset=159"}, {0, -21, 1}},
+      {"configuration offset 16384", {"--set", "dir2.data_offset=16384"}, {0, -21, 1}},
+      {"configuration ends past the directory region", {"--set", "dir2.data_offset=0x3F01"}, {0, -21, 1}},
       {"configuration ends at the directory region", {"--config-at", "0x3F00"}, {0, 0}},
       {"configuration of 32 bytes at 160", {"--config-size", "32", "--config-at", "160"}, {0, 0}},
       {"configuration of 1024 bytes", {"--config-size", "1024"}, {0, 0}},
@@ -223,6 +230,9 @@ TEST(OtaReaders, ContainersBrokenInOneField) {
     const outcome got = run_readers(std::move(container));
     EXPECT_EQ(got.ufw, c.expected.ufw) << c.name << ": " << describe(c.pack);
     EXPECT_EQ(got.layout, c.expected.layout) << c.name << ": " << describe(c.pack);
+    if (c.expected.layout_reads != 0) {
+      EXPECT_EQ(got.layout_reads, c.expected.layout_reads) << c.name << ": " << describe(c.pack);
+    }
   }
 }
 

@@ -55,6 +55,7 @@ std::vector<uint8_t> reply_for(uint32_t offset, uint32_t length) {
 
 int ota_transport_send(const uint8_t* frame, uint32_t length) {
   host.last_frame.assign(frame, frame + length);
+  if (host.refuse_sends) return -1;
   if (length < 2 || frame[0] != J6_OTA_FRAME_START || frame[length - 1] != J6_OTA_FRAME_END) {
     host.bad_frame = true;
     return -1;

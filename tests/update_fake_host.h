@@ -11,6 +11,7 @@
 struct fake_host {
   std::vector<uint8_t> container;  // served by offset; requests beyond it get no reply
   bool serve = true;               // answer read requests at all
+  bool refuse_sends = false;       // the transport refuses every frame it is handed
   uint8_t checksum_xor = 0;        // XORed into each reply's checksum byte
   uint32_t offset_delta = 0;       // added to each reply's echoed offset
   bool query_first = false;        // meet the next read request with an identity query,

@@ -94,6 +94,16 @@ TEST(LinkFraming, PayloadLimit) {
   EXPECT_EQ(ota_send_msg(0x30, payload.data(), 34), -1);
 }
 
+TEST(LinkFraming, TransportRefusalIsASendingFailure) {
+  fake_host_reset(pattern(2048, 1));
+  host.refuse_sends = true;
+  const uint8_t payload[1] = {0};
+  EXPECT_EQ(ota_send_msg(0x30, payload, 1), -1);
+  uint8_t buf[4];
+  EXPECT_EQ(ota_read(0, buf, 4), -1);
+  EXPECT_EQ(ms, 0u);  // failed at the first send, before any poll
+}
+
 TEST(LinkRead, GoAheadAddressIsAnOrdinaryRequest) {
   fake_host_reset();
   uint8_t buf[8];
