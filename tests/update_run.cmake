@@ -22,3 +22,9 @@ if(J6_OTA_RUN_FUZZ)
   target_link_options(ota_run_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(ota_run_fuzz PRIVATE j6_ota_emu j6_ota_pack)
 endif()
+
+# J6_TRUSTED_LOADER: the configure step refuses a file of another size or
+# without the loader tag.
+add_test(NAME update_trusted_loader_input
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/loader_input
+                 -P ${CMAKE_CURRENT_LIST_DIR}/update_run/loader_input.cmake)

@@ -66,10 +66,10 @@ if(J6_TRUSTED_LOADER)
   endif()
   file(READ "${J6_TRUSTED_LOADER}" _loader_head LIMIT 512 HEX)
   string(HEX "QUINTAR-LOADER-1" _tag_hex)
-  string(FIND "${_loader_head}" "${_tag_hex}" _tag_at)
-  # A hex match must start on a byte boundary.
-  math(EXPR _tag_odd "${_tag_at} % 2")
-  if(_tag_at LESS 0 OR _tag_odd)
+  # The match must start on a byte boundary: an even number of hex digits
+  # before it (a first match half a byte out of step must not hide a real
+  # one further on).
+  if(NOT _loader_head MATCHES "^(..)*${_tag_hex}")
     message(FATAL_ERROR "J6_TRUSTED_LOADER=${J6_TRUSTED_LOADER} lacks \"QUINTAR-LOADER-1\" in its first 512 bytes")
   endif()
   set(_loader_input ${J6_TRUSTED_LOADER})
