@@ -107,7 +107,8 @@ constexpr uint32_t ramp(uint32_t current, uint32_t target, uint32_t divisor) {
 // power of two (1024 for the rotor, 512 for the scanner).
 //
 // Scaling: s * depth stays below 2^31 for the engine's depths (<= 13568 for
-// the rotor, <= 6630 for the scanner); the blend is at most 32768 * 256.
+// the rotor, <= 16972 for the scanner even with a depth byte of 255); the
+// blend is at most 32768 * 256.
 template <uint32_t N>
 inline int32_t fractional_read(const int16_t (&line)[N], uint32_t pos, uint32_t phase, int32_t base,
                                   int32_t depth) {

@@ -24,6 +24,8 @@ function(expect name accepted message)
   execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE}" -B "${WORK}/build-${name}" -G Ninja
                           -DJ6_BUILD_TESTS=OFF -DJ6_BUILD_BENCH=OFF "-DJ6_TRUSTED_LOADER=${WORK}/${name}.bin"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # CMake folds long messages over lines, depending on the length of the path.
+  string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
   if(accepted AND NOT rc EQUAL 0)
     message(SEND_ERROR "${name}: refused, expected accepted:\n${out}")
   elseif(NOT accepted AND rc EQUAL 0)
