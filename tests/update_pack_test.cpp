@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ota_bytes.h"
 #include "ota_config.h"
 #include "ota_crc.h"
 #include "ota_pack.h"
@@ -29,12 +30,6 @@ std::string temp_file(const std::string& name, const std::vector<uint8_t>& bytes
   const auto p = std::filesystem::temp_directory_path() / ("j6_update_pack_test_" + name);
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return p.string();
-}
-
-uint32_t le(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v |= uint32_t{p[i]} << (8 * i);
-  return v;
 }
 
 TEST(OtaPack, RefusalsNameTheOffendingArgument) {
@@ -98,10 +93,10 @@ TEST(OtaPack, VerbatimBodyGetsOnlyTheFirstRecord) {
   const auto f = loader_file(r);
   ASSERT_EQ(f.size(), 32 + body.size());
   EXPECT_TRUE(std::equal(body.begin(), body.end(), f.begin() + 32));
-  EXPECT_EQ(le(f.data(), 2), ota_crc16(f.data() + 2, 30, 0));
-  EXPECT_EQ(le(f.data() + 2, 2), ota_crc16(body.data(), static_cast<uint32_t>(body.size()), 0));
-  EXPECT_EQ(le(f.data() + 4, 4), 32u);
-  EXPECT_EQ(le(f.data() + 8, 4), body.size());
+  EXPECT_EQ(ota_get16(f.data()), ota_crc16(f.data() + 2, 30, 0));
+  EXPECT_EQ(ota_get16(f.data() + 2), ota_crc16(body.data(), static_cast<uint32_t>(body.size()), 0));
+  EXPECT_EQ(ota_get32(f.data() + 4), 32u);
+  EXPECT_EQ(ota_get32(f.data() + 8), body.size());
   EXPECT_EQ(std::string(f.begin() + 16, f.begin() + 31), "usb_hid_ota.bin");
 }
 
@@ -112,8 +107,8 @@ TEST(OtaPack, PayloadGetsAGeneratedSecondRecord) {
   ASSERT_TRUE(build({"--loader-payload", temp_file("payload", payload)}, &r, &error)) << error;
   const auto f = loader_file(r);
   ASSERT_EQ(f.size(), 64 + payload.size());
-  EXPECT_EQ(le(f.data() + 32, 2), ota_crc16(f.data() + 34, 30, 0));
-  EXPECT_EQ(le(f.data() + 40, 4), 0x01C0A800u);
+  EXPECT_EQ(ota_get16(f.data() + 32), ota_crc16(f.data() + 34, 30, 0));
+  EXPECT_EQ(ota_get32(f.data() + 40), 0x01C0A800u);
   EXPECT_EQ(std::string(f.begin() + 48, f.begin() + 63), "usb_hid_ota.bin");
   EXPECT_TRUE(std::equal(payload.begin(), payload.end(), f.begin() + 64));
 }

@@ -4,19 +4,20 @@
 #include <fstream>
 #include <iterator>
 
+#include "ota_bytes.h"
 #include "ota_config.h"
 #include "ota_crc.h"
 #include "ota_format.h"
 #include "ota_pack.h"
+#include "ota_stage.h"
+#include "ota_trust.h"
 #include "xorshift32.h"
 
 namespace {
 
-constexpr char loader_name[] = "usb_hid_ota.bin";
-constexpr char loader_tag[] = "QUINTAR-LOADER-1";
-constexpr uint32_t loader_tag_bytes = sizeof loader_tag - 1;
-constexpr uint32_t loader_word = 0x01C0A800;
-constexpr uint32_t loader_record_bytes = 32;
+// The loader file header is two records; the body follows the first.
+constexpr uint32_t loader_record_bytes = J6_OTA_RECORD_BYTES;
+static_assert(J6_LOADER_BODY_OFFSET == loader_record_bytes, "the loader body follows one record");
 constexpr uint32_t boot_blob_at = 0x400;
 
 const std::set<std::string> known_breaks = {
@@ -45,17 +46,14 @@ struct generator {
   }
 };
 
-void put(uint8_t* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 void put_text(uint8_t* p, const std::string& s, size_t field) {
   std::fill(p, p + field, 0);
   std::copy_n(s.begin(), std::min(s.size(), field), p);
 }
 uint32_t align_up(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
-// Field values with the --set overrides applied; remembers which overrides
-// were used so that a misspelt one is reported instead of ignored.
+// Field values with the --set overrides applied.  A misspelt override is
+// refused up front against known_fields, so none is silently ignored.
 struct fields {
   const std::map<std::string, std::string>& sets;
   std::string error;
@@ -89,13 +87,13 @@ void write_record(uint8_t* rec, fields& f, const std::string& prefix, uint32_t d
                   uint32_t data_length, const std::string& name, bool break_crc,
                   const char* offset_field = "data_offset", const char* length_field = "data_length") {
   std::fill(rec, rec + J6_OTA_RECORD_BYTES, 0);
-  put(rec + J6_OTA_REC_DATA_CRC_AT, f.num(prefix + "data_crc", data_crc), 2);
-  put(rec + J6_OTA_REC_DATA_OFFSET_AT, f.num(prefix + offset_field, data_offset), 4);
-  put(rec + J6_OTA_REC_DATA_LENGTH_AT, f.num(prefix + length_field, data_length), 4);
+  ota_put_le(rec + J6_OTA_REC_DATA_CRC_AT, f.num(prefix + "data_crc", data_crc), 2);
+  ota_put_le(rec + J6_OTA_REC_DATA_OFFSET_AT, f.num(prefix + offset_field, data_offset), 4);
+  ota_put_le(rec + J6_OTA_REC_DATA_LENGTH_AT, f.num(prefix + length_field, data_length), 4);
   put_text(rec + J6_OTA_REC_NAME_AT, f.text(prefix + "name", name), J6_OTA_REC_NAME_BYTES);
   uint16_t crc = ota_crc16(rec + 2, J6_OTA_RECORD_BYTES - 2, 0);
   if (break_crc) crc ^= 1;
-  put(rec + J6_OTA_REC_CRC_AT, crc, 2);
+  ota_put_le(rec + J6_OTA_REC_CRC_AT, crc, 2);
 }
 
 // Configuration file whose first 32 bytes decode to `key` under the
@@ -228,32 +226,32 @@ bool make_loader(const ota_pack_options& o, fields& f, generator& g, std::vector
     if (body.size() >= loader_record_bytes) {
       uint8_t* r2 = body.data();
       std::fill(r2, r2 + loader_record_bytes, 0);
-      put(r2 + 8, f.num("loader.word", loader_word), 4);
-      put_text(r2 + 16, f.text("loader.name2", loader_name), 16);
+      ota_put_le(r2 + 8, f.num("loader.word", J6_LOADER_FIXED_WORD), 4);
+      put_text(r2 + 16, f.text("loader.name2", J6_LOADER_FILE_NAME), 16);
       uint16_t crc = ota_crc16(r2 + 2, loader_record_bytes - 2, 0);
       if (broken("loader_record2_crc")) crc ^= 1;
-      put(r2, crc, 2);
+      ota_put_le(r2, crc, 2);
     }
     if (o.loader_payload.empty() && o.loader_tag_at) {
       const uint32_t at = *o.loader_tag_at;
-      if (at < loader_record_bytes || at + loader_tag_bytes > body.size()) {
+      if (at < loader_record_bytes || at + J6_LOADER_TAG_BYTES > body.size()) {
         *error = "loader tag at body offset " + std::to_string(at) + " does not fit between the second record and the body end";
         return false;
       }
-      std::copy_n(loader_tag, loader_tag_bytes, body.begin() + at);
+      std::copy_n(J6_LOADER_TAG, J6_LOADER_TAG_BYTES, body.begin() + at);
     }
   }
   const uint32_t s = static_cast<uint32_t>(body.size());
   *body_length = s;
   file->assign(loader_record_bytes, 0);
   uint8_t* r1 = file->data();
-  put(r1 + 2, f.num("loader.body_crc", ota_crc16(body.data(), s, 0)), 2);
-  put(r1 + 4, f.num("loader.body_offset", loader_record_bytes), 4);
-  put(r1 + 8, f.num("loader.body_length", s), 4);
-  put_text(r1 + 16, f.text("loader.name1", loader_name), 16);
+  ota_put_le(r1 + 2, f.num("loader.body_crc", ota_crc16(body.data(), s, 0)), 2);
+  ota_put_le(r1 + 4, f.num("loader.body_offset", J6_LOADER_BODY_OFFSET), 4);
+  ota_put_le(r1 + 8, f.num("loader.body_length", s), 4);
+  put_text(r1 + 16, f.text("loader.name1", J6_LOADER_FILE_NAME), 16);
   uint16_t crc = ota_crc16(r1 + 2, loader_record_bytes - 2, 0);
   if (broken("loader_header_crc")) crc ^= 1;
-  put(r1, crc, 2);
+  ota_put_le(r1, crc, 2);
   if (broken("loader_body") && s > loader_record_bytes) body.back() ^= 0x01;
   file->insert(file->end(), body.begin(), body.end());
   return true;
@@ -262,11 +260,11 @@ bool make_loader(const ota_pack_options& o, fields& f, generator& g, std::vector
 void write_entry(uint8_t* entry, fields& f, const std::string& prefix, uint16_t kind, uint16_t crc,
                  uint32_t offset, uint32_t length, bool break_crc) {
   std::fill(entry, entry + J6_OTA_ENTRY_BYTES, 0);
-  put(entry + J6_OTA_ENTRY_KIND_AT, f.num(prefix + "kind", kind), 2);
-  put(entry + J6_OTA_ENTRY_CRC_AT, f.num(prefix + "crc", break_crc ? crc ^ 1u : crc), 2);
-  put(entry + J6_OTA_ENTRY_OFFSET_AT, f.num(prefix + "offset", offset), 4);
-  put(entry + J6_OTA_ENTRY_LENGTH_AT, f.num(prefix + "length", length), 4);
-  put(entry + J6_OTA_ENTRY_SPAN_AT, f.num(prefix + "span", align_up(length, J6_OTA_SPAN_ALIGN)), 4);
+  ota_put_le(entry + J6_OTA_ENTRY_KIND_AT, f.num(prefix + "kind", kind), 2);
+  ota_put_le(entry + J6_OTA_ENTRY_CRC_AT, f.num(prefix + "crc", break_crc ? crc ^ 1u : crc), 2);
+  ota_put_le(entry + J6_OTA_ENTRY_OFFSET_AT, f.num(prefix + "offset", offset), 4);
+  ota_put_le(entry + J6_OTA_ENTRY_LENGTH_AT, f.num(prefix + "length", length), 4);
+  ota_put_le(entry + J6_OTA_ENTRY_SPAN_AT, f.num(prefix + "span", align_up(length, J6_OTA_SPAN_ALIGN)), 4);
   ota_jl_enc(entry, J6_OTA_ENTRY_BYTES);
 }
 
@@ -341,15 +339,13 @@ bool ota_pack(const ota_pack_options& o, ota_pack_result* result, std::string* e
   if (broken("table_crc")) table_crc ^= 1;
   if (broken("table_data")) h[J6_OTA_TABLE_AT + J6_OTA_ENTRY_BYTES - 1] ^= 0x01;
 
-  put(h + J6_OTA_HDR_TABLE_CRC_AT, table_crc, 2);
-  put(h + J6_OTA_HDR_TOTAL_AT, f.num("hdr.total_length", size), 4);
-  put(h + J6_OTA_HDR_COUNT_AT, f.num("hdr.file_count", J6_OTA_FILE_COUNT), 2);
-  const std::string chip = f.text("hdr.chip", J6_OTA_CHIP_NAME);
-  std::fill(h + J6_OTA_HDR_CHIP_AT, h + J6_OTA_HDR_CHIP_AT + J6_OTA_CHIP_NAME_BYTES, 0);
-  std::copy_n(chip.begin(), std::min<size_t>(chip.size(), J6_OTA_CHIP_NAME_BYTES), h + J6_OTA_HDR_CHIP_AT);
+  ota_put_le(h + J6_OTA_HDR_TABLE_CRC_AT, table_crc, 2);
+  ota_put_le(h + J6_OTA_HDR_TOTAL_AT, f.num("hdr.total_length", size), 4);
+  ota_put_le(h + J6_OTA_HDR_COUNT_AT, f.num("hdr.file_count", J6_OTA_FILE_COUNT), 2);
+  put_text(h + J6_OTA_HDR_CHIP_AT, f.text("hdr.chip", J6_OTA_CHIP_NAME), J6_OTA_CHIP_NAME_BYTES);
   uint16_t header_crc = ota_crc16(h + 2, J6_OTA_HEADER_SCRAMBLED - 2, 0);
   if (broken("header_crc")) header_crc ^= 1;
-  put(h + J6_OTA_HDR_CRC_AT, header_crc, 2);
+  ota_put_le(h + J6_OTA_HDR_CRC_AT, header_crc, 2);
   ota_jl_enc(h, J6_OTA_HEADER_SCRAMBLED);
 
   if (!f.error.empty()) {

@@ -93,19 +93,15 @@ for entry in "${programs[@]}"; do
   fi
   start=$(now)
   if [ "$want" = suite ]; then
-    if [ -x tools/ota-suite ]; then
-      echo "container suite (tools/ota-suite):" >&2
-      tools/ota-suite "$dir" 2>"$work/$name.err" | tee "$work/$name.out" | sed 's/^/         /' >&2
-      rc=${PIPESTATUS[0]}
-      cases=$(tail -n 1 "$work/$name.out" | grep -Eo '[0-9]+ cases' || true)
-      if [ $rc -eq 0 ]; then
-        verdict[$name]="PASS${cases:+ ($cases)}"
-      else
-        verdict[$name]=FAIL
-        why[$name]="tools/ota-suite exited $rc: $(grep -m1 -v '^ok' "$work/$name.out" | cut -c1-200 || true)"
-      fi
+    echo "container suite (tools/ota-suite):" >&2
+    tools/ota-suite "$dir" 2>"$work/$name.err" | tee "$work/$name.out" | sed 's/^/         /' >&2
+    rc=${PIPESTATUS[0]}
+    cases=$(tail -n 1 "$work/$name.out" | grep -Eo '[0-9]+ cases' || true)
+    if [ $rc -eq 0 ]; then
+      verdict[$name]="PASS${cases:+ ($cases)}"
     else
-      verdict[$name]="not run (no tools/ota-suite yet)"
+      verdict[$name]=FAIL
+      why[$name]="tools/ota-suite exited $rc: $(grep -m1 -v '^ok' "$work/$name.out" | cut -c1-200 || true)"
     fi
   else
     "$exe" >"$work/$name.out" 2>"$work/$name.err"
