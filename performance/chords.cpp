@@ -86,8 +86,7 @@ int j6_set_chord_attack(j6_performance* perf, uint8_t attack) {
 
 int j6_chord_selector_key(const j6_performance* perf, uint8_t key) {
   if (!j6_chord_enabled(perf) || key >= J6_KEYS) return 0;
-  const int z = zone_for_key(perf, key);
-  return z >= 0 && perf->zones[z].role == J6_ROLE_CHORD;
+  return in_chord_zone(perf, key);
 }
 
 int j6_assign_chord_key(j6_performance* perf, uint8_t key, uint8_t chord) {
@@ -100,9 +99,7 @@ int j6_active_chord_key(const j6_performance* perf) {
   int best = -1;
   if (!perf) return best;
   for (int k = 0; k < J6_KEYS; ++k) {
-    if (!((perf->held_mask >> k) & 1u)) continue;
-    const int z = zone_for_key(perf, static_cast<uint8_t>(k));
-    if (z < 0 || perf->zones[z].role != J6_ROLE_CHORD) continue;
+    if (!((perf->held_mask >> k) & 1u) || !in_chord_zone(perf, static_cast<uint8_t>(k))) continue;
     // ascending keys with >=: the higher key wins a tie
     if (best < 0 || perf->press_order[k] >= perf->press_order[best]) best = k;
   }

@@ -59,20 +59,13 @@ void j6_performance_keys(j6_performance* perf, j6_engine* engine, uint32_t mask)
   const uint32_t released = perf->held_mask & ~mask;
   const uint32_t pressed = mask & ~perf->held_mask;
 
-  for (int k = 0; k < J6_KEYS; ++k) {
-    if (!((released >> k) & 1u)) continue;
-    j6_note_off_tagged(engine, k + 1u);
-    empty_slot(perf, k);
-    perf->press_order[k] = 0;
-    perf->strum_mask &= ~(1u << k);
-  }
+  for (int k = 0; k < J6_KEYS; ++k)
+    if ((released >> k) & 1u) release_key(perf, engine, k);
   perf->held_mask = mask;
 
-  for (int k = 0; k < J6_KEYS; ++k) {
-    if (!((pressed >> k) & 1u)) continue;
-    const int z = zone_for_key(perf, static_cast<uint8_t>(k));
-    if (z >= 0 && perf->zones[z].role == J6_ROLE_CHORD) perf->press_order[k] = ++perf->press_counter;
-  }
+  for (int k = 0; k < J6_KEYS; ++k)
+    if (((pressed >> k) & 1u) && in_chord_zone(perf, static_cast<uint8_t>(k)))
+      perf->press_order[k] = ++perf->press_counter;
 
   // Chord keys pressed in this same call already count.
   const chord_context ctx = chord_for_new_presses(perf);

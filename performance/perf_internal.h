@@ -8,6 +8,9 @@
 // cover the key.  -1 when no zone is left.
 int zone_for_key(const j6_performance* perf, uint8_t key);
 
+// Whether the key's zone (as zone_for_key finds it) is a chord zone.
+bool in_chord_zone(const j6_performance* perf, uint8_t key);
+
 // Highest-numbered zone whose role is chord, or -1 (ignores chord_switch).
 int highest_chord_zone(const j6_performance* perf);
 
@@ -19,6 +22,10 @@ uint8_t mapped_note(const j6_performance* perf, uint8_t key, const j6_zone& zone
 
 // Forgets what key k was sounding or waiting to sound.
 void empty_slot(j6_performance* perf, int key);
+
+// Stops key k's notes with its tagged note-off, empties its slot and clears
+// its press order and its waiting strum.
+void release_key(j6_performance* perf, j6_engine* engine, int key);
 
 // The strum generator's state after init, and its draw from a state of 0.
 inline constexpr uint32_t J6_STRUM_SEED = 0x91C73E5D;

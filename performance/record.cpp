@@ -28,13 +28,16 @@ void empty_slot(j6_performance* perf, int key) {
   std::memset(slot.pending, 0, sizeof slot.pending);
 }
 
+void release_key(j6_performance* perf, j6_engine* engine, int key) {
+  j6_note_off_tagged(engine, static_cast<uint32_t>(key + 1));
+  empty_slot(perf, key);
+  perf->press_order[key] = 0;
+  perf->strum_mask &= ~(1u << key);
+}
+
 void j6_release_all(j6_performance* perf, j6_engine* engine) {
   if (!perf || !engine) return;
-  for (int k = 0; k < J6_KEYS; ++k) {
-    j6_note_off_tagged(engine, static_cast<uint32_t>(k + 1));
-    empty_slot(perf, k);
-    perf->press_order[k] = 0;
-  }
+  for (int k = 0; k < J6_KEYS; ++k) release_key(perf, engine, k);
   perf->held_mask = 0;
   perf->press_counter = 0;
   perf->strum_mask = 0;

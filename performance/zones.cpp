@@ -12,6 +12,11 @@ int zone_for_key(const j6_performance* perf, uint8_t key) {
   return -1;
 }
 
+bool in_chord_zone(const j6_performance* perf, uint8_t key) {
+  const int z = zone_for_key(perf, key);
+  return z >= 0 && perf->zones[z].role == J6_ROLE_CHORD;
+}
+
 int highest_chord_zone(const j6_performance* perf) {
   for (int z = J6_ZONES - 1; z >= 0; --z)
     if (perf->zones[z].role == J6_ROLE_CHORD) return z;
