@@ -45,6 +45,11 @@ TEST(OtaPack, RefusalsNameTheOffendingArgument) {
       {{"--app-payload", "/nonexistent/app.bin"}, "/nonexistent/app.bin"},
       {{"--pad-to", "1000"}, "--pad-to"},
       {{"--seed"}, "--seed"},
+      {{"--seed", " 7"}, "--seed"},
+      {{"--seed", "+7"}, "--seed"},
+      {{"--seed", "08"}, "--seed"},
+      {{"--seed", "0x"}, "--seed"},
+      {{"--chip-key", "99999999999999999999999"}, "--chip-key"},
   };
   for (const auto& [a, named] : cases) {
     ota_pack_result r;
@@ -73,6 +78,11 @@ TEST(OtaPack, SameOptionsSameBytes) {
   ASSERT_TRUE(build({"--seed", "8"}, &c, &error)) << error;
   EXPECT_EQ(a.container, b.container);
   EXPECT_NE(a.container, c.container);
+  // Numbers are decimal or 0x-hex: a leading zero is not octal.
+  ota_pack_result d, e;
+  ASSERT_TRUE(build({"--seed", "010"}, &d, &error)) << error;
+  ASSERT_TRUE(build({"--seed", "0xA"}, &e, &error)) << error;
+  EXPECT_EQ(d.container, e.container);
 }
 
 TEST(OtaPack, PadsToExactSizes) {

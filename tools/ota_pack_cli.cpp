@@ -1,17 +1,13 @@
 // Command line of the container packer.
 #include "ota_pack.h"
 
+#include "number.h"
+
 bool ota_pack_number(const std::string& text, uint64_t max, uint32_t* out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  try {
-    size_t used = 0;
-    const unsigned long long v = std::stoull(text, &used, 0);
-    if (used != text.size() || v > max) return false;
-    *out = static_cast<uint32_t>(v);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  uint64_t v = 0;
+  if (parse_number(text, max, &v) != number_read::ok) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
 }
 
 const char* ota_pack_usage() {
