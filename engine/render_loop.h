@@ -44,7 +44,7 @@ void render_loop(j6_engine* e, int16_t* out, uint32_t frames) {
     } else {
       if (i % 16 == 0) {
         drawbar_ramp_step(e);
-        if (F.block_lists) voice_block_gains(e, &voices);
+        if (F.block_lists) bar_gains(e, voices.gain);
       }
       sound = F.block_lists ? voice_sum_frame_listed(e, &voices, &total) : voice_sum_frame_plain(e, &total);
     }

@@ -18,8 +18,11 @@ uint32_t contact_delay(uint8_t click, uint8_t note, uint32_t bar) {
 }
 
 bool bar_listed(const j6_engine* e, uint8_t manual, uint32_t bar) {
-  if (e->drawbar[manual][bar] == 0) return false;
-  return !(manual == 0 && bar == 8 && e->percussion_on != 0);
+  return e->drawbar[manual][bar] != 0 && !bar_muted(e, manual, bar);
+}
+
+void bar_gains(const j6_engine* e, uint16_t* gain) {
+  for (int k = 0; k < J6_BANKS * J6_BARS; ++k) gain[k] = static_cast<uint16_t>(e->drawbar_gain[k] >> 8);
 }
 
 // ---- steady-chord mode --------------------------------------------------------
@@ -57,8 +60,7 @@ steady_block steady_setup(j6_engine* e, uint32_t frames, weight_form form) {
       if (form == weight_form::bank_table) {
         g = table[v.manual][b];
       } else {
-        const bool muted = v.manual == 0 && b == 8 && e->percussion_on != 0;
-        g = muted ? 0 : pull_q8[e->drawbar[v.manual][b]];
+        g = bar_muted(e, v.manual, b) ? 0 : pull_q8[e->drawbar[v.manual][b]];
       }
       if (g != 0) e->wheel_drive[v.wheel[b]] += g;
     }
@@ -195,7 +197,7 @@ bool voice_frame(j6_engine* e, j6_voice& v, const bar_list& list, const uint16_t
 
 bool voice_sum_frame_plain(j6_engine* e, int32_t* total) {
   uint16_t gain[J6_BANKS * J6_BARS];
-  for (int k = 0; k < J6_BANKS * J6_BARS; ++k) gain[k] = static_cast<uint16_t>(e->drawbar_gain[k] / 256);
+  bar_gains(e, gain);
   bool sounded = false;
   for (j6_voice& v : e->voice) {
     if (!v.active) continue;
@@ -208,10 +210,6 @@ bool voice_sum_frame_plain(j6_engine* e, int32_t* total) {
 
 // ---- per-block voice lists and shared-wheel mode ------------------------------------
 
-void voice_block_gains(const j6_engine* e, voice_block* b) {
-  for (int k = 0; k < J6_BANKS * J6_BARS; ++k) b->gain[k] = static_cast<uint16_t>(e->drawbar_gain[k] >> 8);
-}
-
 void voice_block_setup(const j6_engine* e, voice_block* b, uint32_t frames) {
   b->count = 0;
   for (uint8_t i = 0; i < J6_VOICES; ++i) {
@@ -219,7 +217,7 @@ void voice_block_setup(const j6_engine* e, voice_block* b, uint32_t frames) {
     bar_list_build(e, e->voice[i], &b->bars[b->count]);
     b->index[b->count++] = i;
   }
-  voice_block_gains(e, b);
+  bar_gains(e, b->gain);
 
   // Evaluating every wheel once per frame is exact only when no listed
   // voice can end inside the block (an ended voice samples nothing).

@@ -19,9 +19,17 @@ void drawbar_ramp_step(j6_engine* e);
 // Contact delay in samples of bar b of a voice keyed on `note`.
 uint32_t contact_delay(uint8_t click, uint8_t note, uint32_t bar);
 
-// Whether the bar sounds in the per-voice sum: drawbar out, and not the
-// upper 1' bar while the percussion is on.
+// The upper manual's 1' bar is silent while the percussion is on, in every
+// summing mode and for the headroom.
+inline bool bar_muted(const j6_engine* e, uint8_t manual, uint32_t bar) {
+  return manual == 0 && bar == 8 && e->percussion_on != 0;
+}
+
+// Whether the bar sounds in the per-voice sum: drawbar out and not muted.
 bool bar_listed(const j6_engine* e, uint8_t manual, uint32_t bar);
+
+// The 27 bar gains of the voice sum, drawbar_gain >> 8.
+void bar_gains(const j6_engine* e, uint16_t* gain);
 
 // ---- steady-chord mode ------------------------------------------------------
 
@@ -73,13 +81,11 @@ struct voice_block {
   uint8_t count;
   uint8_t index[J6_VOICES];  // voices active at block start, ascending
   bar_list bars[J6_VOICES];
-  uint16_t gain[J6_BANKS * J6_BARS];
+  uint16_t gain[J6_BANKS * J6_BARS];  // bar_gains, refreshed after each ramp step
   bool shared;
   uint8_t wheel_count;
   uint8_t wheel[J6_WHEELS];  // the shared wheel set, first-seen order
 };
 
 void voice_block_setup(const j6_engine* e, voice_block* b, uint32_t frames);
-// Refreshes the bar gain table after a ramp step.
-void voice_block_gains(const j6_engine* e, voice_block* b);
 bool voice_sum_frame_listed(j6_engine* e, const voice_block* b, int32_t* total);
