@@ -13,11 +13,16 @@ void chain_setup(j6_engine* e, chain_block* b) {
   voicing_setup(e, &b->voicing);
 }
 
-void frame_start(j6_engine* e) {
+void saw_blend_move(j6_engine* e, uint32_t step) {
+  const uint32_t b = e->saw_blend;
   if (e->osc_mode == 1)
-    e->saw_blend = static_cast<uint16_t>(e->saw_blend + 128u < 0x7FFFu ? e->saw_blend + 128u : 0x7FFFu);
+    e->saw_blend = static_cast<uint16_t>(b + step < 0x7FFFu ? b + step : 0x7FFFu);
   else
-    e->saw_blend = static_cast<uint16_t>(e->saw_blend > 128u ? e->saw_blend - 128u : 0u);
+    e->saw_blend = static_cast<uint16_t>(b > step ? b - step : 0u);
+}
+
+void frame_start(j6_engine* e) {
+  saw_blend_move(e, 128);
   if (++e->clock == 0) {
     // a wrapped clock skips 0 and no stale cache entry may match it
     e->clock = 1;

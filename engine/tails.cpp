@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "render_chain.h"
 #include "summing.h"
 
 bool silent_shortcut(j6_engine* e, int16_t* out, uint32_t frames) {
@@ -12,11 +13,7 @@ bool silent_shortcut(j6_engine* e, int16_t* out, uint32_t frames) {
   for (const j6_voice& v : e->voice)
     if (v.active) return false;
 
-  const uint32_t move = 128u * frames;
-  if (e->osc_mode == 1)
-    e->saw_blend = static_cast<uint16_t>(0x7FFFu - e->saw_blend <= move ? 0x7FFFu : e->saw_blend + move);
-  else
-    e->saw_blend = static_cast<uint16_t>(e->saw_blend <= move ? 0u : e->saw_blend - move);
+  saw_blend_move(e, 128u * frames);
   e->clock += frames;
   for (uint32_t i = 0; i < (frames + 15) / 16; ++i) drawbar_ramp_step(e);
   std::memset(out, 0, frames * 2 * sizeof *out);
