@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ota_bytes.h"
 #include "ota_container.h"
 #include "ota_emu.h"
+#include "ota_format.h"
 #include "ota_update.h"
 #include "trusted_loader.h"
 
 namespace {
-
-constexpr long max_container = 2097152;
 
 enum class mode { none, stale_valid, stale_bad_record, incoming, no_success, cancel, erase_fail, readback_corrupt };
 
@@ -44,7 +44,7 @@ bool load_container(const char* path) {
   if (f == nullptr) return false;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size < 0 || size > max_container) {
+  if (size < 0 || size > long{J6_OTA_MAX_CONTAINER}) {
     std::fclose(f);
     return false;
   }
@@ -68,7 +68,7 @@ bool load_boot(const char* path) {
 // The file table's offsets are only proven against the container's own
 // length claim, so the range is checked against the bytes actually held.
 bool container_loader(uint32_t* offset, uint32_t* length) {
-  static uint8_t scratch[1024];
+  static uint8_t scratch[J6_OTA_HEADER_BYTES];
   uint32_t app_offset = 0, app_length = 0;
   if (ota_ufw(scratch, &app_offset, &app_length, offset, length) != 0) return false;
   return *offset <= package_len && *length <= package_len - *offset;
@@ -89,8 +89,7 @@ bool staged_incoming_loader() {
   if (!container_loader(&offset, &length) || length < J6_STAGE_HEADER_BYTES) return false;
   uint8_t header[J6_STAGE_HEADER_BYTES];
   if (ota_fread(J6_STAGE_HEADER_AT, header, sizeof header) != 0) return false;
-  const uint32_t staged = uint32_t{header[8]} | uint32_t{header[9]} << 8 | uint32_t{header[10]} << 16 |
-                          uint32_t{header[11]} << 24;
+  const uint32_t staged = ota_get32(header + J6_STAGE_HDR_LENGTH_AT);
   if (staged != length || length - J6_STAGE_HEADER_BYTES > J6_STAGE_BODY_MAX) return false;
   static uint8_t body[J6_STAGE_BODY_MAX];
   const uint32_t n = length - J6_STAGE_HEADER_BYTES;
@@ -118,7 +117,7 @@ int main(int argc, char** argv) {
 
   if (!load_container(container)) return 3;
   if (!load_boot(argv[2])) return 3;
-  std::memset(stage, 0xFF, sizeof stage);
+  ota_emu_reset();
 
   if (m == mode::stale_valid || m == mode::stale_bad_record) pre_stage(m == mode::stale_bad_record);
   const bool incoming = m == mode::incoming;

@@ -15,59 +15,42 @@
 #include <cstring>
 #include <vector>
 
+#include "ota_bytes.h"
+#include "ota_crc.h"
+#include "ota_format.h"
+#include "ota_stage.h"
+#include "ota_trust.h"
+#include "trusted_loader.h"
+#include "xorshift32.h"
+
 namespace {
 
-constexpr uint32_t loader_bytes = 6898;
+constexpr uint32_t loader_bytes = J6_TRUSTED_LOADER_BYTES;
 constexpr uint32_t tag_window = 512;
-constexpr char tag[] = "QUINTAR-LOADER-1";
-constexpr uint32_t tag_bytes = sizeof tag - 1;
 constexpr uint32_t tag_at = 64;
 constexpr uint32_t seed = 0x4A364C44;  // fixed: the generated loader is part of the release
-constexpr uint32_t record_bytes = 32;
-constexpr uint32_t record_word = 0x01C0A800;
-constexpr char record_name[] = "usb_hid_ota.bin";
-
-uint16_t crc16(const uint8_t* data, uint32_t length) {
-  uint16_t crc = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>((crc & 0x8000u) ? (crc << 1) ^ 0x1021u : crc << 1);
-  }
-  return crc;
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool second_record_valid(const std::vector<uint8_t>& image) {
   const uint8_t* r = image.data();
-  return (r[0] | r[1] << 8) == crc16(r + 2, record_bytes - 2) && std::memcmp(r + 16, record_name, 15) == 0 &&
-         (r[8] | r[9] << 8 | r[10] << 16 | uint32_t{r[11]} << 24) == record_word;
+  return ota_crc_field_ok(r, J6_OTA_RECORD_BYTES) && j6_ota_record_named(r, J6_LOADER_FILE_NAME) &&
+         ota_get32(r + J6_LOADER_FIXED_WORD_AT) == J6_LOADER_FIXED_WORD;
 }
 
 std::vector<uint8_t> generated() {
   std::vector<uint8_t> image(loader_bytes);
   uint32_t x = seed;
-  for (auto& b : image) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<uint8_t>(x >> 24);
-  }
-  std::memset(image.data(), 0, record_bytes);
-  put32(image.data() + 8, record_word);
-  std::memcpy(image.data() + 16, record_name, sizeof record_name);
-  const uint16_t crc = crc16(image.data() + 2, record_bytes - 2);
-  image[0] = static_cast<uint8_t>(crc);
-  image[1] = static_cast<uint8_t>(crc >> 8);
-  std::memcpy(image.data() + tag_at, tag, tag_bytes);
+  for (auto& b : image) b = static_cast<uint8_t>(xorshift32(x) >> 24);
+  std::memset(image.data(), 0, J6_OTA_RECORD_BYTES);
+  ota_put_le(image.data() + J6_LOADER_FIXED_WORD_AT, J6_LOADER_FIXED_WORD, 4);
+  std::memcpy(image.data() + J6_OTA_REC_NAME_AT, J6_LOADER_FILE_NAME, sizeof J6_LOADER_FILE_NAME);
+  ota_crc_field_put(image.data(), J6_OTA_RECORD_BYTES);
+  std::memcpy(image.data() + tag_at, J6_LOADER_TAG, J6_LOADER_TAG_BYTES);
   return image;
 }
 
 bool has_tag(const std::vector<uint8_t>& image) {
-  for (uint32_t p = 0; p + tag_bytes <= tag_window && p + tag_bytes <= image.size(); ++p) {
-    if (std::memcmp(image.data() + p, tag, tag_bytes) == 0) return true;
+  for (uint32_t p = 0; p + J6_LOADER_TAG_BYTES <= tag_window && p + J6_LOADER_TAG_BYTES <= image.size(); ++p) {
+    if (ota_bytes_equal(image.data() + p, J6_LOADER_TAG, J6_LOADER_TAG_BYTES)) return true;
   }
   return false;
 }
@@ -127,7 +110,7 @@ int main(int argc, char** argv) {
     image = generated();
   }
   if (!has_tag(image)) {
-    std::fprintf(stderr, "%s: no \"%s\" in the first %u bytes\n", origin, tag, tag_window);
+    std::fprintf(stderr, "%s: no \"%s\" in the first %u bytes\n", origin, J6_LOADER_TAG, tag_window);
     return 1;
   }
   if (!second_record_valid(image)) {

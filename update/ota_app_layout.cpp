@@ -1,6 +1,7 @@
 // Application image layout check: directory records, configuration file
 // and chip key, area head, and the scrambled application data.
 #include "ota_bytes.h"
+#include "ota_chunks.h"
 #include "ota_config.h"
 #include "ota_container.h"
 #include "ota_crc.h"
@@ -17,15 +18,7 @@ uint8_t area_head[J6_OTA_AREA_HEAD_BYTES];
 constexpr j6_ota_key_thresholds device_thresholds{J6_OTA_KEY_T_UPPER, J6_OTA_KEY_T_UPPER_SUB, J6_OTA_KEY_T_LOWER,
                                                   J6_OTA_KEY_T_LOWER_SUB};
 
-bool record_crc_ok(const uint8_t* rec) {
-  return ota_get16(rec + J6_OTA_REC_CRC_AT) == ota_crc16(rec + 2, J6_OTA_RECORD_BYTES - 2, 0);
-}
-
-// Names are compared over the text's own length, not its terminator.
-template <uint32_t N>
-bool name_is(const uint8_t* rec, const char (&name)[N]) {
-  return ota_bytes_equal(rec + J6_OTA_REC_NAME_AT, name, N - 1);
-}
+bool record_crc_ok(const uint8_t* rec) { return ota_crc_field_ok(rec, J6_OTA_RECORD_BYTES); }
 
 uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
@@ -38,8 +31,8 @@ int check_directory(uint32_t app_offset) {
   const uint8_t* config = dir + 64;
   const uint8_t* dir_head = dir + 96;
   if (!record_crc_ok(head)) return -21;
-  if (!name_is(boot, J6_OTA_BOOT_NAME) || !name_is(config, J6_OTA_CONFIG_NAME) ||
-      !name_is(dir_head, J6_OTA_DIR_HEAD_NAME))
+  if (!j6_ota_record_named(boot, J6_OTA_BOOT_NAME) || !j6_ota_record_named(config, J6_OTA_CONFIG_NAME) ||
+      !j6_ota_record_named(dir_head, J6_OTA_DIR_HEAD_NAME))
     return -21;
   if (ota_get32(dir_head + J6_OTA_REC_DATA_OFFSET_AT) != J6_OTA_DIR_REGION) return -21;
   if (!record_crc_ok(config) || !record_crc_ok(dir_head)) return -21;
@@ -60,7 +53,7 @@ int read_config(uint32_t app_offset) {
   const uint32_t at = app_offset + ota_get32(config + J6_OTA_REC_DATA_OFFSET_AT);
   uint16_t crc = 0;
   for (uint32_t done = 0; done < length;) {
-    const uint32_t n = min_u32(J6_OTA_CHUNK_BYTES, length - done);
+    const uint32_t n = ota_chunk_of(done, length);
     if (ota_read(at + done, ota_config_file + done, n) != 0) return -21;
     crc = ota_crc16(ota_config_file + done, n, crc);
     done += n;
@@ -77,7 +70,7 @@ int check_area_head(uint32_t app_offset) {
   j6_ota_xor32(app, J6_OTA_APP_RECORD_SEED);
   if (!record_crc_ok(area) || !record_crc_ok(app)) return -23;
   if (ota_get32(area + J6_OTA_REC_DATA_OFFSET_AT) != J6_OTA_AREA_WORD) return -23;
-  if (!name_is(area, J6_OTA_AREA_NAME) || !name_is(app, J6_OTA_APP_NAME)) return -23;
+  if (!j6_ota_record_named(area, J6_OTA_AREA_NAME) || !j6_ota_record_named(app, J6_OTA_APP_NAME)) return -23;
   if (ota_get32(app + J6_OTA_REC_DATA_OFFSET_AT) != J6_OTA_APP_DATA_OFFSET) return -23;
   const uint32_t s = ota_get32(app + J6_OTA_REC_DATA_LENGTH_AT);
   const uint32_t area_size = ota_get32(area + J6_OTA_REC_DATA_LENGTH_AT);
@@ -95,18 +88,15 @@ int check_data(uint32_t app_offset) {
   const uint32_t s = ota_get32(app + J6_OTA_REC_DATA_LENGTH_AT);
   const uint32_t at = app_offset + J6_OTA_APP_DATA_AT;
   uint16_t crc = 0;
-  for (uint32_t d = 0; d < s;) {
-    const uint32_t n = min_u32(J6_OTA_CHUNK_BYTES, s - d);
-    if (ota_read(at + d, ota_chunk, n) != 0) return -24;
+  const bool read = ota_chunk_pass<ota_source::link>(at, s, [&crc](uint32_t d, uint32_t n) {
     for (uint32_t b = 0; b < n; b += J6_OTA_BLOCK_BYTES) {
       ota_keystream(ota_chunk + b, min_u32(J6_OTA_BLOCK_BYTES, n - b),
                     j6_ota_block_seed(d + b, J6_OTA_BLOCK_ADDEND, J6_OTA_CHIP_KEY));
     }
     crc = ota_crc16(ota_chunk, n, crc);
-    ++ms;
-    d += n;
-  }
-  return crc == ota_get16(app + J6_OTA_REC_DATA_CRC_AT) ? 0 : -24;
+    return true;
+  });
+  return read && crc == ota_get16(app + J6_OTA_REC_DATA_CRC_AT) ? 0 : -24;
 }
 
 }  // namespace

@@ -23,3 +23,11 @@ constexpr bool ota_bytes_equal(const uint8_t* p, const char* text, uint32_t n) {
   }
   return true;
 }
+
+// True when the first `n` bytes of `a` and `b` are equal.
+constexpr bool ota_same_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}

@@ -46,13 +46,11 @@ enum class check { yes, no, unreadable };
 // CRC of the first `length` staged bytes equals the known release's.
 check staged_is_known_loader(uint32_t length) {
   uint16_t crc = 0;
-  for (uint32_t done = 0; done < length;) {
-    const uint32_t n = ota_chunk_of(done, length);
-    if (ota_fread(J6_STAGE_BODY_AT + done, ota_chunk, n) != 0) return check::unreadable;
-    ++ms;
+  const bool read = ota_chunk_pass<ota_source::flash>(J6_STAGE_BODY_AT, length, [&crc](uint32_t, uint32_t n) {
     crc = ota_crc16(ota_chunk, n, crc);
-    done += n;
-  }
+    return true;
+  });
+  if (!read) return check::unreadable;
   return crc == J6_OTA_KNOWN_LOADER_CRC ? check::yes : check::no;
 }
 
@@ -70,14 +68,12 @@ check staged_loader_recognised(uint32_t staged_length) {
   return j6_loader_tag_find(ota_chunk, window) >= 0 ? check::yes : check::no;
 }
 
-// An unmarked stage that still holds a family header and loader.  `tag_ours`:
-// the tag slot is erased or partly programmed with our tag.
-bool family_content(bool tag_ours) {
-  if (ota_fread(J6_STAGE_HEADER_AT, mine, J6_STAGE_HEADER_BYTES) != 0) return false;
-  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0) return false;
-  uint32_t length = 0;
-  if (!j6_stage_header_check(mine, &length)) return false;
+// An unmarked stage whose valid header names `length` staged bytes still
+// holds a family loader.  `tag_ours`: the tag slot is erased or partly
+// programmed with our tag.
+bool family_content(uint32_t length, bool tag_ours) {
   if (length < J6_STAGED_LENGTH_MIN || length > J6_STAGED_LENGTH_MAX) return false;
+  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0) return false;
   const bool committed_pair = j6_commit_record_check(parm);
   const bool claim_interrupted = tag_ours && all_erased(parm, J6_COMMIT_BYTES);
   if (!committed_pair && !claim_interrupted) return false;
@@ -118,14 +114,12 @@ int ota_claim_stage(ota_claim_ground* ground) {
 
   if (ota_fread(J6_STAGE_HEADER_AT, mine, J6_STAGE_HEADER_BYTES) != 0) return J6_OTA_STAGE_NOT_OURS;
   uint32_t length = 0;
-  if (j6_stage_header_check(mine, &length) && length == builtin_staged_length &&
-      kest_ota_hash(J6_STAGE_BODY_AT, 0) == 1) {
-    *ground = ota_claim_ground::content;
-    return 0;
-  }
-  if (family_content(tag_ours)) {
-    *ground = ota_claim_ground::content;
-    return 0;
+  if (j6_stage_header_check(mine, &length)) {
+    const bool builtin = length == builtin_staged_length && kest_ota_hash(J6_STAGE_BODY_AT, 0) == 1;
+    if (builtin || family_content(length, tag_ours)) {
+      *ground = ota_claim_ground::content;
+      return 0;
+    }
   }
   if (stage_blank()) {
     *ground = ota_claim_ground::blank;

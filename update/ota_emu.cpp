@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ota_bytes.h"
 #include "ota_link.h"
 
 uint32_t ms;
@@ -61,10 +62,8 @@ ota_cut flash_op(bool erase, uint32_t address, uint32_t length) {
 void send_reply(uint32_t offset, const uint8_t* data, uint32_t length) {
   static uint8_t message[J6_OTA_READ_MAX + J6_OTA_READ_REPLY_HEAD + J6_OTA_MSG_OVERHEAD];
   uint8_t payload[J6_OTA_READ_MAX + J6_OTA_READ_REPLY_HEAD] = {};
-  payload[0] = 0x00;
-  for (uint32_t i = 0; i < 4; ++i) payload[1 + i] = static_cast<uint8_t>(offset >> (8 * i));
-  for (uint32_t i = 0; i < 2; ++i) payload[5 + i] = static_cast<uint8_t>(length >> (8 * i));
-  payload[7] = 0;
+  ota_put_le(payload + 1, offset, 4);
+  ota_put_le(payload + 5, length, 2);
   std::memcpy(payload + J6_OTA_READ_REPLY_HEAD, data, length);
   const uint32_t n = ota_msg_build(message, sizeof message, J6_OTA_MSG_READ, payload, length + J6_OTA_READ_REPLY_HEAD);
   response_len = ota_pack7(message, n, response);
@@ -89,10 +88,8 @@ void ota_emu_reset() {
 }
 
 bool ota_emu_stale_stage(uint32_t loader_offset, uint32_t loader_length, bool bad_record) {
-  constexpr uint32_t shortest = 160;
-  constexpr uint32_t longest = J6_STAGED_LENGTH_MAX;
   static const char stale_owner[J6_OWNER_BYTES + 1] = "FOREIGN-OTA-STAG";
-  if (loader_length < shortest || loader_length > longest) return false;
+  if (loader_length < J6_STAGED_LENGTH_MIN || loader_length > J6_STAGED_LENGTH_MAX) return false;
   if (loader_offset > package_len || loader_length > package_len - loader_offset) return false;
   std::memcpy(stage + J6_STAGE_HEADER_BYTES, package + loader_offset + J6_STAGE_HEADER_BYTES,
               loader_length - J6_STAGE_HEADER_BYTES);
@@ -178,9 +175,8 @@ int ota_transport_send(const uint8_t* frame, uint32_t length) {
   uint8_t decoded[host_keeps];
   const uint32_t n = ota_unpack7(frame + 1, length - 2, decoded, sizeof decoded);
   if (n < 15 || decoded[2] != J6_OTA_MSG_READ) return 0;
-  const uint32_t offset = uint32_t{decoded[7]} | uint32_t{decoded[8]} << 8 | uint32_t{decoded[9]} << 16 |
-                          uint32_t{decoded[10]} << 24;
-  const uint32_t length_asked = uint32_t{decoded[11]} | uint32_t{decoded[12]} << 8;
+  const uint32_t offset = ota_get32(decoded + 7);
+  const uint32_t length_asked = ota_get16(decoded + 11);
   if (length_asked > J6_OTA_READ_MAX) {
     std::fprintf(stderr, "bad request %u\n", length_asked);
     std::exit(3);

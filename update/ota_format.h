@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ota_bytes.h"
+
 // ---- Container ------------------------------------------------------------
 inline constexpr uint32_t J6_OTA_HEADER_BYTES = 1024;     // read as two 512-byte link reads
 inline constexpr uint32_t J6_OTA_HEADER_SCRAMBLED = 64;   // bytes 0..63 scrambled with ota_jl_enc
@@ -43,6 +45,13 @@ inline constexpr uint32_t J6_OTA_REC_DATA_OFFSET_AT = 4;
 inline constexpr uint32_t J6_OTA_REC_DATA_LENGTH_AT = 8;
 inline constexpr uint32_t J6_OTA_REC_NAME_AT = 16;
 inline constexpr uint32_t J6_OTA_REC_NAME_BYTES = 16;
+
+// True when the record's name field holds `name`, compared over the text's
+// own length, not its terminator.
+template <uint32_t N>
+constexpr bool j6_ota_record_named(const uint8_t* record, const char (&name)[N]) {
+  return ota_bytes_equal(record + J6_OTA_REC_NAME_AT, name, N - 1);
+}
 
 // ---- Application image ----------------------------------------------------
 inline constexpr uint32_t J6_OTA_DIR_RECORDS = 5;          // each scrambled with seed 0xFFFF

@@ -1,7 +1,6 @@
 #include "ota_stage.h"
 
 #include "ota_bytes.h"
-#include "ota_chunks.h"
 #include "ota_crc.h"
 
 const uint8_t NAME[16] = {'L', 'O', 'A', 'D', 'E', 'R', '.', 'B', 'I', 'N'};
@@ -28,11 +27,11 @@ void j6_stage_header_build(uint8_t* out, uint32_t staged_length) {
   out[13] = 0xFF;
   ota_put_le(out + 14, 0xFFFF, 2);
   for (uint32_t i = 0; i < sizeof NAME; ++i) out[J6_STAGE_HDR_NAME_AT + i] = NAME[i];
-  ota_put_le(out, ota_crc16(out + 2, J6_STAGE_HEADER_BYTES - 2, 0), 2);
+  ota_crc_field_put(out, J6_STAGE_HEADER_BYTES);
 }
 
 bool j6_stage_header_check(const uint8_t* h, uint32_t* staged_length) {
-  if (ota_get16(h) != ota_crc16(h + 2, J6_STAGE_HEADER_BYTES - 2, 0)) return false;
+  if (!ota_crc_field_ok(h, J6_STAGE_HEADER_BYTES)) return false;
   if (ota_get32(h + J6_STAGE_HDR_ADDRESS_AT) != J6_STAGE_BASE) return false;
   if (!ota_same_bytes(h + J6_STAGE_HDR_NAME_AT, NAME, J6_STAGE_NAME_CHECKED)) return false;
   *staged_length = ota_get32(h + J6_STAGE_HDR_LENGTH_AT);
@@ -48,11 +47,11 @@ void j6_commit_record_build(uint8_t* out, const char* identity) {
     out[J6_COMMIT_IDENTITY_AT + i] = static_cast<uint8_t>(identity[i]);
   }
   ota_put_le(out + J6_COMMIT_ADDRESS_AT, J6_STAGE_BASE, 4);
-  ota_put_le(out, ota_crc16(out + 2, J6_COMMIT_CRC_BYTES, 0), 2);
+  ota_crc_field_put(out, J6_COMMIT_CRC_END);
 }
 
 bool j6_commit_record_check(const uint8_t* r) {
-  return ota_get16(r) == ota_crc16(r + 2, J6_COMMIT_CRC_BYTES, 0) && ota_get16(r + 2) == commit_mark_0 &&
+  return ota_crc_field_ok(r, J6_COMMIT_CRC_END) && ota_get16(r + 2) == commit_mark_0 &&
          ota_get16(r + 4) == commit_mark_1 && ota_get16(r + 6) == commit_mark_2 &&
          ota_get32(r + J6_COMMIT_ADDRESS_AT) == J6_STAGE_BASE &&
          ota_bytes_equal(r + J6_COMMIT_IDENTITY_AT, J6_IDENTITY_FAMILY, J6_IDENTITY_FAMILY_BYTES);

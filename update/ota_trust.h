@@ -18,6 +18,7 @@ struct ota_loader_choice {
 inline constexpr uint32_t J6_LOADER_HEADER_BYTES = 64;
 inline constexpr uint32_t J6_LOADER_BODY_OFFSET = 32;
 inline constexpr uint32_t J6_LOADER_FIXED_WORD = 0x01C0A800;
+inline constexpr uint32_t J6_LOADER_FIXED_WORD_AT = 8;  // in the second record
 inline constexpr char J6_LOADER_FILE_NAME[] = "usb_hid_ota.bin";
 inline constexpr uint32_t J6_LOADER_BODY_MIN = 128;
 

@@ -28,7 +28,7 @@ int ota_ufw(uint8_t* header_buffer, uint32_t* app_offset, uint32_t* app_length, 
 
   uint8_t* h = header_buffer;
   ota_jl_enc(h, J6_OTA_HEADER_SCRAMBLED);
-  if (ota_get16(h + J6_OTA_HDR_CRC_AT) != ota_crc16(h + 2, J6_OTA_HEADER_SCRAMBLED - 2, 0)) return -2;
+  if (!ota_crc_field_ok(h + J6_OTA_HDR_CRC_AT, J6_OTA_HEADER_SCRAMBLED)) return -2;
   // total_length bounds every file below; it is the container's own claim.
   const uint32_t total = ota_get32(h + J6_OTA_HDR_TOTAL_AT);
   if (total < J6_OTA_MIN_CONTAINER || total > J6_OTA_MAX_CONTAINER) return -2;
