@@ -1,10 +1,8 @@
 # Fixed-point rules, engine tables and the arithmetic checker programs.
 
 j6_gtest(engine_fixed_point_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_fixed_point_test.cpp LIBS j6_engine)
-target_include_directories(engine_fixed_point_test PRIVATE ${PROJECT_SOURCE_DIR}/native)
 j6_gtest(engine_tables_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_tables_test.cpp LIBS j6_engine)
 j6_gtest(arith_checkers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/arith_checkers_test.cpp LIBS j6_engine)
-target_include_directories(arith_checkers_test PRIVATE ${PROJECT_SOURCE_DIR}/native)
 
 foreach(_program filtexact divexact rampexact gainexact)
   j6_golden_test(${_program} ${_program})

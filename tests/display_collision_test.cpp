@@ -5,6 +5,7 @@
 
 #include "display_rig.h"
 #include "j6_lcd.h"
+#include "xorshift32.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(LcdRowHash, BlankRowHasATwoPixelCollision) {
 TEST(LcdRowHash, NoSinglePixelChangeKeepsTheHash) {
   uint16_t row[J6_LCD_WIDTH];
   uint32_t x = 0x1234567u;
-  for (uint16_t& px : row) px = static_cast<uint16_t>(xorshift32(&x));
+  for (uint16_t& px : row) px = static_cast<uint16_t>(xorshift32(x));
   const uint32_t h = j6_lcd_row_hash(row);
   for (unsigned col : {0u, 119u, 239u}) {
     const uint16_t kept = row[col];

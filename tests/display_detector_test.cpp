@@ -8,6 +8,7 @@
 
 #include "display_rig.h"
 #include "j6_lcd.h"
+#include "xorshift32.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(LcdDetector, MarksExactlyTheChangedRows) {
 
 // Draws one of the pixel positions where off-by-one faults hide (first and
 // last column, first and last row) more often than chance would.
-unsigned edge_biased(uint32_t* x, unsigned size) {
+unsigned edge_biased(uint32_t& x, unsigned size) {
   const uint32_t v = xorshift32(x);
   switch (v & 7u) {
     case 0: return 0;
@@ -134,15 +135,15 @@ TEST(LcdDetector, AgreesWithFrameComparisonUnderRandomSinglePixelChanges) {
     auto previous = make_lcd_rig();  // only its frame is used: the reference copy
     uint32_t x = seed;
     for (unsigned r = 0; r < J6_LCD_HEIGHT; ++r)
-      for (unsigned c = 0; c < J6_LCD_WIDTH; ++c) d->frame[r][c] = static_cast<uint16_t>(xorshift32(&x));
+      for (unsigned c = 0; c < J6_LCD_WIDTH; ++c) d->frame[r][c] = static_cast<uint16_t>(xorshift32(x));
     for (unsigned step = 0; step < 400; ++step) {
-      const unsigned changed_rows = xorshift32(&x) % 5u;
+      const unsigned changed_rows = xorshift32(x) % 5u;
       std::set<unsigned> touched;
       for (unsigned k = 0; k < changed_rows; ++k) {
-        const unsigned row = edge_biased(&x, J6_LCD_HEIGHT);
+        const unsigned row = edge_biased(x, J6_LCD_HEIGHT);
         if (!touched.insert(row).second) continue;
-        uint16_t& px = d->frame[row][edge_biased(&x, J6_LCD_WIDTH)];
-        const uint32_t v = xorshift32(&x);
+        uint16_t& px = d->frame[row][edge_biased(x, J6_LCD_WIDTH)];
+        const uint32_t v = xorshift32(x);
         switch (v & 3u) {
           case 0: break;  // rewritten with its own value: no change
           case 1: px = static_cast<uint16_t>(px ^ (1u << ((v >> 2) & 15u))); break;

@@ -21,11 +21,3 @@ struct lcd_rig {
 };
 
 inline std::unique_ptr<lcd_rig> make_lcd_rig() { return std::make_unique<lcd_rig>(); }
-
-// The host programs' random source.
-inline uint32_t xorshift32(uint32_t* x) {
-  *x ^= *x << 13;
-  *x ^= *x >> 17;
-  *x ^= *x << 5;
-  return *x;
-}

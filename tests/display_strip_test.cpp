@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "display_rig.h"
 #include "j6_lcd_strip.h"
+#include "xorshift32.h"
 
 namespace {
 
@@ -99,12 +99,12 @@ TEST(LcdStrip, RandomDirtyMapsKeepThePlanningRule) {
   for (unsigned trial = 0; trial < 3000; ++trial) {
     uint8_t dirty[J6_LCD_HEIGHT] = {};
     // Runs of dirty and clean rows with lengths drawn around the boundaries.
-    const unsigned dirty_len_max = 1u + xorshift32(&x) % 130u;
-    const unsigned clean_len_max = 1u + xorshift32(&x) % 6u;
-    for (unsigned r = xorshift32(&x) % 4u; r < J6_LCD_HEIGHT;) {
-      const unsigned run = 1u + xorshift32(&x) % dirty_len_max;
+    const unsigned dirty_len_max = 1u + xorshift32(x) % 130u;
+    const unsigned clean_len_max = 1u + xorshift32(x) % 6u;
+    for (unsigned r = xorshift32(x) % 4u; r < J6_LCD_HEIGHT;) {
+      const unsigned run = 1u + xorshift32(x) % dirty_len_max;
       for (unsigned k = 0; k < run && r < J6_LCD_HEIGHT; ++k) dirty[r++] = 1;
-      r += 1u + xorshift32(&x) % clean_len_max;
+      r += 1u + xorshift32(x) % clean_len_max;
     }
     const strip_list strips = plan(dirty);
     std::vector<bool> covered(J6_LCD_HEIGHT, false);

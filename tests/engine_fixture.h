@@ -5,13 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fnv.h"
 #include "j6_engine.h"
 
-inline uint64_t fnv1a64_bytes(const void* data, size_t n, uint64_t h = 0xCBF29CE484222325ull) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return h;
-}
+// FNV-1a 64 of `n` bytes from the standard basis, as the host programs hash.
+inline uint64_t fnv1a64_bytes(const void* data, size_t n) { return fnv1a64(kFnv64Basis, data, n); }
 
 inline uint64_t state_hash(const j6_engine& e) { return fnv1a64_bytes(&e, sizeof e); }
 

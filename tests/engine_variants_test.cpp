@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "legacy_scenario.h"
 #include "render_variants.h"
+#include "xorshift32.h"
 
 namespace {
 
@@ -16,12 +18,7 @@ using render_fn = void (*)(j6_engine*, int16_t*, uint32_t);
 
 struct rng {
   uint32_t x;
-  uint32_t next() {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-  }
+  uint32_t next() { return xorshift32(x); }
   uint32_t below(uint32_t n) { return next() % n; }
 };
 
@@ -132,36 +129,10 @@ TEST(RenderVariants, AgreeOnDenseChordsWithPercussionAndLeakage) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The single-key SAFE B3 scenario whose hash an original build produced.
-uint64_t legacy_scenario(render_fn render) {
-  static j6_engine e;
-  static int16_t pcm[256];
-  j6_reset(&e);
-  e.rotor_mix = 60;
-  e.reverb_type = 2;
-  e.reverb_mix = 20;
-  e.safe = 1;
-  e.leakage = 13;
-  e.vibrato_mode = 3;
-  e.vibrato_depth = 44;
-  e.delay_mix = 20;
-  j6_note_on_tagged(&e, 60, 0, 100, 1);
-  uint64_t h = 0x14650FB0739D0383ull;
-  for (int block = 1; block <= 128; ++block) {
-    render(&e, pcm, 128);
-    for (int16_t s : pcm) h = (h ^ static_cast<uint16_t>(s)) * 0x100000001B3ull;
-    if (block == 64) j6_note_off_tagged(&e, 1);
-  }
-  return h;
-}
-
 TEST(RenderVariants, LegacyHashHoldsForEveryVariant) {
   for (render_fn render : {j6_render_stereo_A, j6_render_stereo_a, j6_render_stereo_b, j6_render_stereo_c})
-    EXPECT_EQ(0x87A297FBF56DDA4Dull, legacy_scenario(render));
+    EXPECT_EQ(0x87A297FBF56DDA4Dull, legacy_scenario_hash(render));
 }
 
 }  // namespace

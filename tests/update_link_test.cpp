@@ -255,8 +255,7 @@ TEST(LinkRead, RepliesAreAcceptedOnlyWhenEveryFieldMatches) {
     SCOPED_TRACE(c.name);
     fake_host_reset();
     for (const bytes& m : c.messages) {
-      bytes packed(ota_packed_length(static_cast<uint32_t>(m.size())));
-      ota_pack7(m.data(), static_cast<uint32_t>(m.size()), packed.data());
+      const bytes packed = pack(m);
       host.script.emplace_back(packed, static_cast<uint32_t>(packed.size()) + c.claimed_len_delta);
     }
     uint8_t buf[4] = {};

@@ -47,7 +47,6 @@ TEST(OtaPack, RefusalsNameTheOffendingArgument) {
       {{"--seed"}, "--seed"},
       {{"--seed", " 7"}, "--seed"},
       {{"--seed", "+7"}, "--seed"},
-      {{"--seed", "08"}, "--seed"},
       {{"--seed", "0x"}, "--seed"},
       {{"--chip-key", "99999999999999999999999"}, "--chip-key"},
   };

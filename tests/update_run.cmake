@@ -2,16 +2,19 @@
 # tests on the emulated platform, and the power-cut table.
 add_test(NAME ota_suite COMMAND ${PROJECT_SOURCE_DIR}/tools/ota-suite ${CMAKE_BINARY_DIR})
 j6_gtest(update_run_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_run_rig.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_run_stage.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/update_run_rig.cpp
           ${CMAKE_CURRENT_LIST_DIR}/update_run_powercut_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/update_run_test.cpp
   LIBS j6_ota_emu j6_ota_pack)
 
 # The whole-run fuzz harness: replayed over its saved corpus in every test
 # run; built with libFuzzer only by tools/fuzz-ota-run (J6_OTA_RUN_FUZZ=ON).
-set(_run_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/ota_run_fuzz.cpp)
+# It writes its stages with the run tests' stage module.
+set(_run_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/ota_run_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/update_run_stage.cpp)
 add_executable(update_fuzz_replay_ota_run ${_run_fuzz} ${CMAKE_CURRENT_LIST_DIR}/fuzz/replay_main.cpp)
 target_compile_options(update_fuzz_replay_ota_run PRIVATE -Wall -Wextra -Werror)
+target_include_directories(update_fuzz_replay_ota_run PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(update_fuzz_replay_ota_run PRIVATE j6_ota_emu j6_ota_pack)
 add_test(NAME update_fuzz_replay_ota_run
          COMMAND update_fuzz_replay_ota_run ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/ota_run)
@@ -19,6 +22,7 @@ option(J6_OTA_RUN_FUZZ "Build the libFuzzer harness of the whole update run (nee
 if(J6_OTA_RUN_FUZZ)
   add_executable(ota_run_fuzz ${_run_fuzz})
   target_compile_options(ota_run_fuzz PRIVATE -fsanitize=fuzzer -Wall -Wextra -Werror)
+  target_include_directories(ota_run_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_options(ota_run_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(ota_run_fuzz PRIVATE j6_ota_emu j6_ota_pack)
 endif()

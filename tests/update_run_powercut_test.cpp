@@ -178,9 +178,7 @@ TEST(UpdatePowerCut, AfterEachFailingModeTheNextRunDecides) {
     rig_power_up(c);
     rig_stage(m.stage);
     if (m.bad_record) {
-      uint32_t offset = 0, length = 0;
-      ASSERT_TRUE(rig_loader_file(&offset, &length));
-      ASSERT_TRUE(ota_emu_stale_stage(offset, length, true));
+      ASSERT_TRUE(rig_stale_stage(true)) << m.name;
     }
     const std::vector<uint8_t> before(stage, stage + J6_STAGE_BYTES);
     if (m.fault != nullptr) *m.fault = 1;

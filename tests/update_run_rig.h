@@ -9,6 +9,7 @@
 
 #include "ota_emu.h"
 #include "ota_pack.h"
+#include "update_run_stage.h"
 
 // Builds a container from packer arguments; "@L" stands for the built-in
 // loader as the loader body.  Fails the test on a refused request.
@@ -26,16 +27,6 @@ void rig_power_up(std::vector<uint8_t>& container);
 void rig_reboot();
 bool rig_boot_intact();
 
-enum class rig_stage_kind {
-  blank,
-  stale_foreign,      // family stage under a foreign tag (the stale-valid mode)
-  builtin_committed,  // what a plain update leaves: our tag, built-in loader, committed
-  builtin_unmarked,   // built-in loader with its header under a foreign tag
-};
-const char* rig_stage_name(rig_stage_kind kind);
-// Prepares the stage (for the container now served) and resets the clock
-// and counters afterwards.
+// Prepares the stage (for the container now served; see rig_write_stage)
+// and resets the clock and counters afterwards.
 void rig_stage(rig_stage_kind kind);
-
-// The container's loader file as ota_ufw finds it.
-bool rig_loader_file(uint32_t* offset, uint32_t* length);

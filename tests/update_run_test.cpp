@@ -29,14 +29,10 @@ bool stage_blank() {
 }
 
 // Writes the stale family stage (foreign tag, valid header and commit
-// record) that `source` yields, then serves `served`.
-void stale_from(std::vector<uint8_t>& source, std::vector<uint8_t>& served) {
+// record) that `source` yields.
+void stale_from(std::vector<uint8_t>& source) {
   rig_power_up(source);
-  uint32_t offset = 0, length = 0;
-  ASSERT_TRUE(rig_loader_file(&offset, &length));
-  ASSERT_TRUE(ota_emu_stale_stage(offset, length, false));
-  package = served.data();
-  package_len = static_cast<uint32_t>(served.size());
+  ASSERT_TRUE(rig_stale_stage(false));
 }
 
 struct claim_case {
@@ -52,7 +48,7 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
   static std::vector<uint8_t> untagged = rig_pack({"--no-loader-tag"});
   const auto tag = [](const uint8_t* t, uint32_t n) { std::memcpy(at(J6_OWNER_AT), t, n); };
   const auto foreign_tag = [] { std::memcpy(at(J6_OWNER_AT), "FOREIGN-OTA-STAG", J6_OWNER_BYTES); };
-  const auto stale = [] { stale_from(plain, plain); };
+  const auto stale = [] { stale_from(plain); };
   const auto interrupted_claim = [stale] {  // the record sector erased by a claim of ours, power lost
     stale();
     std::memset(at(J6_STAGE_RECORD_SECTOR), 0xFF, J6_STAGE_SECTOR_BYTES);
@@ -70,7 +66,7 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
        },
        0},
       {"family stage whose loader carries the tag", stale, 0},
-      {"family stage whose loader lacks the tag", [] { stale_from(untagged, plain); }, J6_OTA_STAGE_NOT_OURS},
+      {"family stage whose loader lacks the tag", [] { stale_from(untagged); }, J6_OTA_STAGE_NOT_OURS},
       {"family stage with a broken commit record",
        [stale] {
          stale();

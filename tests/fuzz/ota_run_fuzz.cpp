@@ -30,6 +30,7 @@
 #include "ota_pack.h"
 #include "ota_update.h"
 #include "trusted_loader.h"
+#include "update_run_stage.h"
 
 namespace {
 
@@ -121,32 +122,6 @@ void seal(std::vector<uint8_t>& c) {
   ota_jl_enc(h, J6_OTA_HEADER_SCRAMBLED);
 }
 
-void prepare_stage(uint32_t kind) {
-  std::memset(stage, 0xFF, sizeof stage);
-  uint8_t* tag = stage + (J6_OWNER_AT - J6_STAGE_BASE);
-  switch (kind) {
-    case 1: {  // a stale family stage under a foreign tag, from the base container
-      static uint8_t scratch[1024];
-      uint32_t a, b, offset = 0, length = 0;
-      if (ota_ufw(scratch, &a, &b, &offset, &length) == 0) ota_emu_stale_stage(offset, length, false);
-      break;
-    }
-    case 2:
-    case 3:
-      j6_stage_header_build(stage, J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES);
-      std::memcpy(stage + J6_STAGE_HEADER_BYTES, j6_trusted_loader, J6_TRUSTED_LOADER_BYTES);
-      if (kind == 2) {
-        j6_commit_record_build(stage + (J6_COMMIT_AT - J6_STAGE_BASE), J6_IDENTITY_OWN);
-        std::memcpy(tag, kest_ota_owner, J6_OWNER_BYTES);
-      } else {
-        std::memcpy(tag, "FOREIGN-OTA-STAG", J6_OWNER_BYTES);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 // The container as served passes every check of the run; `body` receives
 // the loader body the stage must hold.
 bool container_acceptable(std::vector<uint8_t>* body) {
@@ -201,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) protected_boot[i] = boot_byte(i);
   commits = 0;
   std::memset(committed, 0, sizeof committed);
-  prepare_stage(control & 0x03);
+  rig_write_stage(static_cast<rig_stage_kind>(control & 0x03));  // one that cannot be made stays erased
   ms = 0;
   reads = 0;
   const std::vector<uint8_t> before(stage, stage + J6_STAGE_BYTES);
