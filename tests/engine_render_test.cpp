@@ -131,6 +131,23 @@ TEST(Render, SilentShortcutEqualsTheFramePath) {
   EXPECT_EQ(sizeof a, first_difference(a, b)) << "first differing byte offset";
 }
 
+// A host may write any saw_blend; the shortcut must move it exactly as 4096
+// single frames would, also from above 0x7FFF, where frames clamp it.
+TEST(Render, SilentShortcutCrossfadeFromAnyBlend) {
+  for (const uint8_t mode : {0, 1})
+    for (const uint16_t blend : {0, 1000, 0x7F80, 0x7FFF, 0x8000, 0xFFFF}) {
+      j6_reset(&a);
+      render(&a, 16384, 4096);
+      a.osc_mode = mode;
+      a.saw_blend = blend;
+      b = a;
+      int16_t out[2 * 4096];
+      ASSERT_TRUE(silent_shortcut(&a, out, 4096));
+      render(&b, 4096, 1);
+      EXPECT_EQ(b.saw_blend, a.saw_blend) << "osc_mode " << int(mode) << ", saw_blend " << blend;
+    }
+}
+
 // Steady-chord mode rounds differently, so the first block whose output
 // differs from a steady_off twin is the first steady block.
 int first_steady_block(uint8_t click, uint32_t block) {
