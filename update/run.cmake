@@ -1,7 +1,7 @@
 # The update run, the device's built-in loader and the emulated platform.
 #
 # j6_trusted_loader : the built-in loader image (6898 bytes, read-only data).
-#   By default generated from a fixed seed by tools/make_trusted_loader.cpp;
+#   By default generated from a fixed seed by packer/make_trusted_loader.cpp;
 #   -DJ6_TRUSTED_LOADER=/path/to/loader.bin embeds that file instead, which
 #   must be 6898 bytes long and carry "QUINTAR-LOADER-1" in its first 512
 #   bytes.  The image is also written as generated/trusted_loader.bin for
