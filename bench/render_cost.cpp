@@ -1,67 +1,137 @@
-// Render cost driver for instruction counts (valgrind --tool=callgrind):
-// keys a scenario, warms it up, then renders a fixed number of frames with
-// the chosen variant.  Divide the instructions inside j6_render_stereo_<v>
-// by the frames rendered.
+// Render cost driver: sets up one workload (bench/workloads.h), renders its
+// warm-up, then renders the measured frames with the chosen variant.
 //
-// usage: render_cost VARIANT SCENARIO [FRAMES]
+// usage: render_cost VARIANT WORKLOAD           for callgrind
+//        render_cost --time RUNS VARIANT WORKLOAD
 //   VARIANT  A | a | b | c
-//   SCENARIO held-chord (6 notes, reset settings, all effects of the reset)
-//            dense      (12 notes, every drawbar out, SAFE, effects off)
-//            burst      (9 notes keyed, first 1024 frames, click and all effects on)
+//   WORKLOAD chord dense burst idle, or a grid name such as 6-ROCK-steady
+//   --list   prints every workload name
+//
+// Under callgrind, run with --instr-atstart=no --collect-atstart=no: the
+// driver switches instrumentation on after the warm-up and collects only
+// inside each measured render call, so the counts are the render call's
+// alone.  It prints "frames N", the measured frames to divide them by.
+//
+// --time prints the median of RUNS runs in nanoseconds per stereo frame,
+// each run timing 32768 or more frames with the clock around the render
+// calls only (a burst workload is set up again for every 1024 frames).
+#include <valgrind/callgrind.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "monotonic.h"
 #include "render_variants.h"
+#include "workloads.h"
 
-static j6_engine e;
-static int16_t pcm[256 * 2];
+unsigned sink;  // keeps the rendered samples observable
+
+namespace {
+
+using render_fn = void (*)(j6_engine*, int16_t*, uint32_t);
+
+j6_engine e;
+int16_t pcm[4096 * 2];
+
+constexpr uint32_t kTimedFrames = 32768;
+
+void render_frames(render_fn render, uint32_t frames, uint32_t block, bool collect) {
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t n = std::min(block, frames - done);
+    if (collect) CALLGRIND_TOGGLE_COLLECT;
+    render(&e, pcm, n);
+    if (collect) CALLGRIND_TOGGLE_COLLECT;
+    sink += static_cast<unsigned>(pcm[0]);
+    done += n;
+  }
+}
+
+// Seconds spent inside the render calls of one repetition.
+double timed_repetition(render_fn render, const render_workload& w) {
+  double spent = 0;
+  for (uint32_t done = 0; done < w.frames;) {
+    const uint32_t n = std::min(w.block, w.frames - done);
+    const double start = monotonic_seconds();
+    render(&e, pcm, n);
+    spent += monotonic_seconds() - start;
+    sink += static_cast<unsigned>(pcm[0]);
+    done += n;
+  }
+  return spent;
+}
+
+void warm(render_fn render, const render_workload& w) {
+  setup_workload(&e, w);
+  render_frames(render, w.warm_frames, w.block, false);
+}
+
+double median_ns_per_frame(render_fn render, const render_workload& w, int runs) {
+  std::vector<double> ns;
+  warm(render, w);
+  const uint32_t reps = std::max<uint32_t>(1, kTimedFrames / w.frames);
+  for (int run = 0; run < runs; ++run) {
+    double spent = 0;
+    for (uint32_t rep = 0; rep < reps; ++rep) {
+      if (w.burst) warm(render, w);
+      spent += timed_repetition(render, w);
+    }
+    ns.push_back(spent * 1e9 / (static_cast<double>(reps) * w.frames));
+  }
+  std::sort(ns.begin(), ns.end());
+  return ns[ns.size() / 2];
+}
+
+int usage(const char* prog) {
+  std::fprintf(stderr, "usage: %s [--time RUNS] A|a|b|c WORKLOAD\n       %s --list\n", prog, prog);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s A|a|b|c held-chord|dense|burst [FRAMES]\n", argv[0]);
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    for (const render_workload& w : kMainWorkload) std::printf("%s\n", w.name);
+    for (const render_workload& w : kGridWorkload) std::printf("%s\n", w.name);
+    return 0;
+  }
+  int runs = 0;
+  int arg = 1;
+  if (argc == 5 && std::strcmp(argv[1], "--time") == 0) {
+    runs = std::atoi(argv[2]);
+    if (runs < 1) {
+      std::fprintf(stderr, "%s: --time needs a run count of 1 or more, not '%s'\n", argv[0], argv[2]);
+      return 2;
+    }
+    arg = 3;
+  } else if (argc != 3) {
+    return usage(argv[0]);
+  }
+  render_fn render = nullptr;
+  const char* v = argv[arg];
+  if (std::strcmp(v, "A") == 0) render = j6_render_stereo_A;
+  if (std::strcmp(v, "a") == 0) render = j6_render_stereo_a;
+  if (std::strcmp(v, "b") == 0) render = j6_render_stereo_b;
+  if (std::strcmp(v, "c") == 0) render = j6_render_stereo_c;
+  if (!render) {
+    std::fprintf(stderr, "%s: unknown variant '%s' (A, a, b or c)\n", argv[0], v);
     return 2;
   }
-  void (*render)(j6_engine*, int16_t*, uint32_t) = nullptr;
-  switch (argv[1][0]) {
-    case 'A': render = j6_render_stereo_A; break;
-    case 'a': render = j6_render_stereo_a; break;
-    case 'b': render = j6_render_stereo_b; break;
-    case 'c': render = j6_render_stereo_c; break;
-    default: std::fprintf(stderr, "unknown variant %s\n", argv[1]); return 2;
-  }
-  const uint32_t frames = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 44100;
-  j6_reset(&e);
-  uint32_t warm = 4096;
-  if (std::strcmp(argv[2], "held-chord") == 0) {
-    for (int i = 0; i < 6; ++i) j6_note_on(&e, static_cast<uint8_t>(48 + 4 * i), static_cast<uint8_t>(i % 3), 100);
-  } else if (std::strcmp(argv[2], "dense") == 0) {
-    e.safe = 1;
-    e.percussion_on = 0;
-    e.rotor_on = 0;
-    e.vibrato_depth = 0;
-    for (uint8_t bank = 0; bank < 3; ++bank)
-      for (uint8_t bar = 0; bar < 9; ++bar) j6_drawbar(&e, bank, bar, 8);
-    for (int i = 0; i < 12; ++i) j6_note_on(&e, static_cast<uint8_t>(48 + 2 * i), static_cast<uint8_t>(i % 3), 100);
-  } else if (std::strcmp(argv[2], "burst") == 0) {
-    e.click = 75;
-    e.leakage = 46;
-    e.vibrato_mode = 4;
-    e.delay_mix = 37;
-    e.reverb_type = 2;
-    e.reverb_mix = 35;
-    for (int i = 0; i < 9; ++i) j6_note_on(&e, static_cast<uint8_t>(46 + 2 * i), static_cast<uint8_t>(i % 3), 100);
-    warm = 0;
-  } else {
-    std::fprintf(stderr, "unknown scenario %s\n", argv[2]);
+  const render_workload* w = find_workload(argv[arg + 1]);
+  if (!w) {
+    std::fprintf(stderr, "%s: unknown workload '%s' (see --list)\n", argv[0], argv[arg + 1]);
     return 2;
   }
-  for (uint32_t done = 0; done < warm; done += 256) render(&e, pcm, 256);
-  unsigned sum = 0;
-  for (uint32_t done = 0; done < frames; done += 256) {
-    render(&e, pcm, frames - done < 256 ? frames - done : 256);
-    sum += static_cast<unsigned>(pcm[0]);
+  if (runs > 0) {
+    std::printf("ns %.3f\n", median_ns_per_frame(render, *w, runs));
+    return 0;
   }
-  std::printf("%u\n", sum);
+  warm(render, *w);
+  CALLGRIND_START_INSTRUMENTATION;
+  render_frames(render, w->frames, w->block, true);
+  CALLGRIND_STOP_INSTRUMENTATION;
+  std::printf("frames %u\n", w->frames);
   return 0;
 }
