@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (runs > 0) {
-    std::printf("ns %.3f\n", median_ns_per_frame(render, *w, runs));
+    std::printf("ns %.1f\n", median_ns_per_frame(render, *w, runs));
     return 0;
   }
   warm(render, *w);
