@@ -1,7 +1,9 @@
 // An output file that appears under its name whole or not at all: bytes go
 // to a temporary file beside the target, and only a complete, flushed file
 // is renamed over it.  A failed or abandoned write leaves the target as it
-// was and removes the temporary file.
+// was and removes the temporary file.  A target that exists must be a
+// regular file this user may write: a directory, a device or a read-only
+// file is refused before anything is created.
 #pragma once
 
 #include <cstddef>
@@ -19,14 +21,22 @@ class atomic_file {
   bool open(const std::string& path, std::string* error);
   // Appends bytes; a failure is remembered and reported by commit.
   void write(const void* data, size_t n);
-  // Flushes, closes and renames onto the target.
-  bool commit(std::string* error);
+  // Flushes and closes the temporary file; on a failure removes it.  After
+  // this only publish is left, so that several outputs can all be complete
+  // before the first of them replaces its target.
+  bool finish(std::string* error);
+  // Renames the finished temporary file onto the target.
+  bool publish(std::string* error);
+  bool is_open() const { return f_ != nullptr; }
+  bool is_finished() const { return finished_; }
+  // finish, then publish.
+  bool commit(std::string* error) { return finish(error) && publish(error); }
   // Closes and removes the temporary file, if one is open.
   void abandon();
 
   // From then on, an interrupt, hang-up, termination or broken pipe first
   // removes every temporary file still open, then ends the program as the
-  // signal would have.
+  // signal would have; a file-size limit shows as a failed write.
   static void remove_on_signals();
 
  private:
@@ -34,4 +44,7 @@ class atomic_file {
   std::string tmp_;
   FILE* f_ = nullptr;
   int write_errno_ = 0;
+  bool finished_ = false;
+
+  bool failed(int err, std::string* error);
 };

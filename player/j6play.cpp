@@ -5,21 +5,21 @@
 //
 //   j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE] SCORE
 //
-// Exit status: 0 played; 1 a file could not be read or written; 2 a usage
-// error, an absent variant or a malformed score (nothing is rendered then).
+// Exit status: 0 played; 1 a file could not be read or written (a score that
+// is a directory or any other non-regular file included); 2 a usage error,
+// an absent variant, a score larger than kScoreMaxBytes or a malformed
+// score.  Nothing is rendered after a refusal, and no output file is left
+// behind by a run that fails.
 #include "host_checks.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "atomic_file.h"
+#include "input_file.h"
 #include "player.h"
+#include "printable.h"
 #include "render_variants.h"
 #include "score.h"
 #include "wav.h"
@@ -61,24 +61,10 @@ int usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "j6play: %s\n", why);
   std::fprintf(stderr,
                "usage: j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE] SCORE\n"
-               "  SCORE is a file name, or - for standard input\n"
+               "  SCORE is a regular file, or - for standard input, of at most %zu bytes\n"
                "  variants linked in this build (first is the default): %s\n",
-               linked_variants().c_str());
+               kScoreMaxBytes, linked_variants().c_str());
   return 2;
-}
-
-bool read_all(const std::string& path, std::string* text) {
-  std::ostringstream buf;
-  if (path == "-") {
-    buf << std::cin.rdbuf();
-    *text = buf.str();
-    return !std::cin.bad();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  buf << in.rdbuf();
-  *text = buf.str();
-  return !in.bad();
 }
 
 }  // namespace
@@ -104,7 +90,7 @@ int main(int argc, char** argv) {
       usage(nullptr);
       return 0;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage(("unknown option " + arg).c_str());
+      return usage(("unknown option " + printable(arg)).c_str());
     } else if (score_path.empty()) {
       score_path = arg;
     } else {
@@ -121,14 +107,14 @@ int main(int argc, char** argv) {
     }
   if (chosen == nullptr) {
     std::fprintf(stderr, "j6play: render variant '%s' is not built into this program (it has: %s)\n",
-                 variant_name.c_str(), linked_variants().c_str());
+                 printable(variant_name).c_str(), linked_variants().c_str());
     return 2;
   }
 
-  std::string text;
-  if (!read_all(score_path, &text)) {
-    std::fprintf(stderr, "j6play: cannot read %s: %s\n", score_path.c_str(), std::strerror(errno));
-    return 1;
+  std::string text, read_error;
+  if (const input_read r = read_input(score_path, kScoreMaxBytes, &text, &read_error); r != input_read::ok) {
+    std::fprintf(stderr, "j6play: %s\n", read_error.c_str());
+    return r == input_read::too_large ? 2 : 1;
   }
   score s;
   score_error err;
@@ -138,7 +124,7 @@ int main(int argc, char** argv) {
   }
   if (!wav_path.empty() && s.total_frames > kWavMaxFrames) {
     std::fprintf(stderr, "j6play: %s renders %" PRIu64 " frames, more than one WAV file holds (%" PRIu64 ")\n",
-                 score_path.c_str(), s.total_frames, kWavMaxFrames);
+                 input_name(score_path).c_str(), s.total_frames, kWavMaxFrames);
     return 2;
   }
 
@@ -164,16 +150,18 @@ int main(int argc, char** argv) {
   play_score(s, &engine, chosen->render, stdout, wav_path.empty() ? nullptr : &wav);
   std::fflush(stdout);
 
-  if (!wav_path.empty() && !wav.commit(&io_error)) {
-    std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
-    return 1;
-  }
-  if (!state_path.empty()) {
-    state_file.write(&engine, sizeof(engine));
-    if (!state_file.commit(&io_error)) {
+  // Every output is complete before the first one replaces its target, so
+  // that a failed write leaves none of them behind.
+  if (!state_path.empty()) state_file.write(&engine, sizeof(engine));
+  for (atomic_file* f : {&wav, &state_file})
+    if (f->is_open() && !f->finish(&io_error)) {
       std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
       return 1;
     }
-  }
+  for (atomic_file* f : {&wav, &state_file})
+    if (f->is_finished() && !f->publish(&io_error)) {
+      std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
+      return 1;
+    }
   return 0;
 }

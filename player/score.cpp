@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "number.h"
+#include "printable.h"
 
 const score_field score_fields[] = {
     {"rotor_fast", &j6_engine::rotor_fast, nullptr},
@@ -82,7 +83,7 @@ struct line_parser {
       *out = static_cast<uint32_t>(v);
       return true;
     }
-    std::string head = std::string(what) + " '" + std::string(t) + "'";
+    std::string head = std::string(what) + " '" + printable_token(t) + "'";
     if (r == number_read::not_a_number) return fail(head + " is not a number");
     return fail(head + " does not fit in " + std::to_string(min) + ".." + std::to_string(max));
   }
@@ -129,7 +130,7 @@ bool parse_line(line_parser& p, score_command* c) {
       c->arg[0] = static_cast<uint32_t>(f);
       return p.number(2, score_fields[f].name, score_fields[f].u8 ? kU8 : kU16, &c->arg[1]);
     }
-    return p.fail("unknown field '" + std::string(p.tok[1]) + "'");
+    return p.fail("unknown field '" + printable_token(p.tok[1]) + "'");
   }
   if (cmd == "render") {
     c->op = score_op::render;
@@ -138,7 +139,7 @@ bool parse_line(line_parser& p, score_command* c) {
     if (p.tok.size() <= 2) return true;
     return p.number(2, "block", kMaxBlock, &c->arg[1], 1);
   }
-  return p.fail("unknown command '" + std::string(cmd) + "'");
+  return p.fail("unknown command '" + printable_token(cmd) + "'");
 }
 
 }  // namespace

@@ -16,8 +16,12 @@
 // field's value in 0..255, rock_mix's in 0..65535, BLOCK in 1..65536 (256
 // when omitted).  The values are passed to the engine exactly as given: the
 // engine's own rules decide what an out-of-range note or position does.
+//
+// A refusal names the line and the offending token, escaped so that any
+// byte of the input prints as plain text (see printable.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +40,11 @@ struct score_field {
 // Every field `set` accepts, in record order.
 extern const score_field score_fields[];
 extern const size_t score_field_count;
+
+// The largest score the player reads, in bytes: some thousand times a long
+// hand-written score, and small enough that reading and checking one never
+// takes noticeable memory or time.
+inline constexpr size_t kScoreMaxBytes = size_t{16} << 20;
 
 struct score_command {
   score_op op;

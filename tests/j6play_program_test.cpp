@@ -3,6 +3,7 @@
 // that the same steps give when the engine is driven directly; its files
 // appear whole or not at all, and its errors have their exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "score.h"
 
 namespace {
 
@@ -50,9 +52,12 @@ class J6playProgram : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  run_result run(const std::string& args) {
+  // Runs j6play with `args`; `before` is shell text put in front of it (a
+  // pipe into it, a ulimit).
+  run_result run(const std::string& args, const std::string& before = "") {
     const fs::path out = dir / "stdout", err = dir / "stderr";
-    std::string cmd = q(J6PLAY_PATH);
+    std::string cmd = before;
+    cmd += q(J6PLAY_PATH);
     cmd += ' ';
     cmd += args;
     cmd += " >" + q(out) + " 2>" + q(err);
@@ -69,7 +74,8 @@ class J6playProgram : public ::testing::Test {
     return p;
   }
 
-  // Everything in the scratch folder apart from the scores.
+  // Everything in the scratch folder apart from the scores (and the other
+  // inputs, which are named *.txt too).
   std::vector<std::string> leftovers() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
@@ -230,6 +236,69 @@ TEST_F(J6playProgram, ErrorsAndTheirExitStatuses) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n  stderr: " << r.err;
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_TRUE(leftovers().empty()) << c.args;
+  }
+}
+
+// Inputs that are not a score file, and outputs that cannot be written,
+// are refused before anything is rendered, and nothing is left behind.
+TEST_F(J6playProgram, RefusesWhatIsNotARegularScoreOrAWritableOutput) {
+  const std::string s = q(write_score("on 60 0\nrender 10\n"));
+  const fs::path folder = dir / "folder.txt";
+  fs::create_directory(folder);
+  const fs::path fifo = dir / "fifo.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // One byte over the limit, as a sparse file: refused on its size.
+  const fs::path big = dir / "big.txt";
+  std::ofstream(big, std::ios::binary).close();
+  fs::resize_file(big, kScoreMaxBytes + 1);
+  const std::string limit = "larger than the limit of " + std::to_string(kScoreMaxBytes) + " bytes";
+  struct refusal {
+    std::string args, before;
+    int status;
+    std::string says;
+  };
+  const refusal cases[] = {
+      {q(folder), "", 1, "cannot read " + folder.string() + ": it is a directory"},
+      {q(fifo), "", 1, "cannot read " + fifo.string() + ": not a regular file"},  // and does not wait for a writer
+      {"/dev/null", "", 1, "cannot read /dev/null: not a regular file"},
+      {q(big), "", 2, big.string() + " is " + limit},
+      // Standard input is read only up to one byte past the limit.
+      {"- <" + q(big), "", 2, "standard input is " + limit},
+      {"-", "head -c " + std::to_string(kScoreMaxBytes + 1) + " /dev/zero | ", 2, "standard input is " + limit},
+      {q(dir / "sc\x1b[2Jore\n.txt"), "", 1, "cannot read " + dir.string() + "/sc\\x1b[2Jore\\x0a.txt: No such file or directory"},
+      {s + " -o " + q(folder), "", 1, "cannot write " + folder.string() + ": it is a directory"},
+      {s + " --state-out " + q(folder), "", 1, "cannot write " + folder.string() + ": it is a directory"},
+      {s + " -o /dev/null", "", 1, "cannot write /dev/null: not a regular file"},
+  };
+  for (const refusal& c : cases) {
+    const run_result r = run(c.args, c.before);
+    EXPECT_EQ(r.status, c.status) << c.before << c.args;
+    EXPECT_EQ(r.err, "j6play: " + c.says + "\n") << c.before << c.args;
+    EXPECT_EQ(r.out, "") << c.before << c.args;
+    EXPECT_TRUE(leftovers().empty()) << c.before << c.args;
+  }
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // A write that fails after the render: the WAV file is complete when the
+  // record (larger than the file-size limit) fails, and it does not appear
+  // either.
+  const run_result r = run(s + " -o " + q(dir / "out.wav") + " --state-out " + q(dir / "state.bin"), "ulimit -f 64; ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "j6play: cannot write " + (dir / "state.bin").string() + ": File too large\n");
+  EXPECT_TRUE(leftovers().empty());
+
+  // An existing output this user may not write is left as it was (root may
+  // write any file, so there is nothing to refuse then).
+  if (geteuid() != 0) {
+    const fs::path wav = dir / "out.wav";
+    std::ofstream(wav, std::ios::binary) << "keep";
+    fs::permissions(wav, fs::perms::owner_read);
+    const run_result r = run(s + " -o " + q(wav));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "j6play: cannot write " + wav.string() + ": Permission denied\n");
+    EXPECT_EQ(slurp(wav), "keep");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"out.wav"});
   }
 }
 

@@ -120,6 +120,33 @@ TEST(J6playScore, ReadsOperandsDefaultsAndNumberForms) {
   EXPECT_EQ(s.total_frames, 4294967295ull + 7);
 }
 
+// A token is quoted in the reason with every byte that is not printable
+// ASCII written as \xNN (and a backslash doubled), cut after 40 bytes, so
+// that the message a terminal shows is the plain line it seems to be.
+TEST(J6playScore, RefusalsQuoteTokensAsPlainText) {
+  const std::string long_name(100000, 'a');
+  const struct {
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"on \x1b[2J 0", "note '\\x1b[2J' is not a number"},
+      {"render 5\nbogus\xff\xfe", "unknown command 'bogus\\xff\\xfe'"},
+      {std::string("on 6\0 0", 7), "note '6\\x00' is not a number"},
+      {"on 60\r 0\r\n", "note '60\\x0d' is not a number"},  // only a line's last CR is its end
+      {"set dr\\ive 1", "unknown field 'dr\\\\ive'"},
+      {"on\v60 0", "unknown command 'on\\x0b60'"},
+      {"set " + long_name + " 1", "unknown field '" + long_name.substr(0, 40) + "...'"},
+      {"render " + long_name, "frames '" + long_name.substr(0, 40) + "...' is not a number"},
+  };
+  for (const auto& c : cases) {
+    score s;
+    score_error err;
+    EXPECT_FALSE(parse_score(c.text, &s, &err)) << c.reason;
+    EXPECT_EQ(err.reason, c.reason);
+    for (const char ch : err.reason) ASSERT_TRUE(ch >= 0x20 && ch <= 0x7E) << err.reason;
+  }
+}
+
 // Every host parameter is reachable by name, and `set` writes exactly that
 // field's bytes of the record and nothing else.
 TEST(J6playScore, SetWritesOnlyTheNamedField) {

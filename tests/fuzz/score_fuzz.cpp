@@ -1,0 +1,113 @@
+// libFuzzer harness for the score reader, the player's parser of text from
+// outside.  For every input, parse_score either
+// - accepts it: one command per line, in line order, each on a line of the
+//   input, every operand in its range, the render frames adding up to
+//   total_frames, and every command can be carried out on an engine; or
+// - refuses it as "score:LINE: reason": LINE lies inside the input, the
+//   reason is one line of printable ASCII, the score comes back empty, and
+//   the refusal rests on nothing after its line: the input cut after LINE
+//   is refused the same way, the lines before LINE are accepted.
+// AddressSanitizer sees every read past the input, libFuzzer's timeout
+// every hang.
+//
+// Build and run: tools/fuzz-score SECONDS; ctest replays the saved corpus
+// (tests/fuzz/corpus/score) through this same function.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "score.h"
+
+namespace {
+
+[[noreturn]] void broken(const char* what, std::string_view text, uint64_t a, uint64_t b) {
+  std::fprintf(stderr, "score fuzz: %s (%" PRIu64 ", %" PRIu64 ") on an input of %zu bytes\n", what, a, b,
+               text.size());
+  std::abort();
+}
+
+#define CHECK(cond, a, b) \
+  do {                    \
+    if (!(cond)) broken(#cond, text, (a), (b)); \
+  } while (0)
+
+// Offset of the first byte after line `n` (1-based), newline included.
+size_t end_of_line(std::string_view text, uint32_t n) {
+  size_t at = 0;
+  for (uint32_t line = 0; line < n && at < text.size(); ++line) {
+    const size_t nl = text.find('\n', at);
+    at = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+  return at;
+}
+
+uint32_t lines_in(std::string_view text) {
+  uint32_t n = 0;
+  for (const char ch : text) n += ch == '\n';
+  return n + (!text.empty() && text.back() != '\n');
+}
+
+void check_accepted(std::string_view text, const score& s) {
+  const uint32_t lines = lines_in(text);
+  uint32_t previous = 0;
+  uint64_t frames = 0;
+  static j6_engine e;
+  j6_reset(&e);
+  for (const score_command& c : s.commands) {
+    CHECK(c.line > previous && c.line <= lines, c.line, lines);
+    previous = c.line;
+    switch (c.op) {
+      case score_op::note_on:
+        CHECK(c.arg[0] <= 255 && c.arg[1] <= 255 && c.arg[2] <= 255, c.line, c.arg[2]);
+        break;
+      case score_op::note_off:
+        CHECK(c.arg[0] <= 255 && c.arg[1] <= 255, c.line, c.arg[0]);
+        break;
+      case score_op::drawbar:
+        CHECK(c.arg[0] <= 255 && c.arg[1] <= 255 && c.arg[2] <= 255, c.line, c.arg[0]);
+        break;
+      case score_op::set_field:
+        CHECK(c.arg[0] < score_field_count, c.line, c.arg[0]);
+        CHECK(c.arg[1] <= (score_fields[c.arg[0]].u8 ? 255u : 65535u), c.line, c.arg[1]);
+        break;
+      case score_op::render:
+        CHECK(c.arg[1] >= 1 && c.arg[1] <= 65536, c.line, c.arg[1]);
+        frames += c.arg[0];
+        break;
+      case score_op::note_off_tagged:
+      case score_op::panic:
+      case score_op::reset:
+        break;
+    }
+    apply_score_command(&e, c);
+  }
+  CHECK(frames == s.total_frames, frames, s.total_frames);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  score s;
+  score_error err;
+  if (parse_score(text, &s, &err)) {
+    check_accepted(text, s);
+    return 0;
+  }
+  const uint32_t lines = lines_in(text);
+  CHECK(err.line >= 1 && err.line <= lines, err.line, lines);
+  CHECK(!err.reason.empty(), err.line, 0);
+  for (const char ch : err.reason) CHECK(ch >= 0x20 && ch <= 0x7E, err.line, static_cast<uint8_t>(ch));
+  CHECK(s.commands.empty() && s.total_frames == 0, s.commands.size(), s.total_frames);
+
+  // The lines up to the refused one decide the refusal.
+  score again;
+  score_error err_again;
+  CHECK(!parse_score(text.substr(0, end_of_line(text, err.line)), &again, &err_again), err.line, 0);
+  CHECK(err_again.line == err.line && err_again.reason == err.reason, err_again.line, err.line);
+  score before;
+  CHECK(parse_score(text.substr(0, end_of_line(text, err.line - 1)), &before, &err_again), err.line, err_again.line);
+  return 0;
+}
