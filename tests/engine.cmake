@@ -7,6 +7,18 @@ j6_gtest(engine_tests
     ${CMAKE_CURRENT_LIST_DIR}/engine_variants_test.cpp
   LIBS j6_render_A j6_render_A_impl j6_render_fast)
 
+# The plain render form against the optimised variants, block by block; the
+# long run is the same harness in a program of its own (tools/differential-run).
+add_library(j6_differential STATIC ${CMAKE_CURRENT_LIST_DIR}/engine_differential.cpp
+                                   ${CMAKE_CURRENT_LIST_DIR}/engine_record_fields.cpp)
+target_compile_options(j6_differential PRIVATE -Wall -Wextra -Werror)
+target_include_directories(j6_differential PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/native)
+target_link_libraries(j6_differential PUBLIC j6_render_A_impl j6_render_fast)
+j6_gtest(engine_differential_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_differential_test.cpp LIBS j6_differential)
+add_executable(engine_differential_run ${CMAKE_CURRENT_LIST_DIR}/engine_differential_run.cpp)
+target_compile_options(engine_differential_run PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(engine_differential_run PRIVATE j6_differential)
+
 # The engine programs' whole output, line by line.
 foreach(_p legacyhash mixload pcmgold rockperc)
   j6_golden_test(${_p} ${_p})
