@@ -95,6 +95,8 @@ struct scenario {
   bool steal = false;      // this chord episode keys notes into a full chord
   bool reached = false;    // this silence episode has reached the silent shortcut
   uint32_t after = 0;      // blocks to stay once there
+  bool forced = false;     // the next block's length is set by an action
+  uint32_t forced_frames = 0;
 };
 
 void note_on(scenario& s, uint8_t note, uint8_t manual, uint32_t tag) {
@@ -225,6 +227,22 @@ void break_steadiness(scenario& s) {
   }
 }
 
+void force_frames(scenario& s, uint32_t frames) {
+  s.forced = true;
+  s.forced_frames = frames;
+}
+
+// Releases a voice in its attack so that it ends on the last frame of the
+// next block, or one frame either side: its level is a multiple of 256.
+void release_at_block_end(scenario& s) {
+  for (const j6_voice& v : s.e.voice)
+    if (v.active && !v.released && v.level % 256 == 0 && v.level != 0) {
+      force_frames(s, v.level / 256u - 1 + s.r.below(3));
+      v.tag ? j6_note_off_tagged(&s.e, v.tag) : j6_note_off(&s.e, v.note, v.manual);
+      return;
+    }
+}
+
 void start_episode(scenario& s) {
   j6_engine& e = s.e;
   rng& r = s.r;
@@ -282,6 +300,8 @@ void host_actions(scenario& s) {
 
   switch (s.kind) {
     case episode::chord:
+      if (s.step == 1) force_frames(s, 1 + r.below(31));  // stop in the attack
+      if (s.step == 2 && r.one_in(2)) release_at_block_end(s);
       if (s.steal && s.step % 7 == 3) note_on(s, static_cast<uint8_t>(30 + r.below(70)), static_cast<uint8_t>(r.below(3)), 0);
       if (s.step % 25 == 24) break_steadiness(s);
       if (s.left == 0 && r.one_in(2)) release_all(e);
@@ -315,13 +335,22 @@ void host_actions(scenario& s) {
       break;
   }
   jiggle(s);
-  // the clock just before its wrap: the next blocks carry it past 2^32
-  if (r.one_in(300)) e.clock = 0xFFFFFFFFu - r.below(3 * 4096);
+  // the clock just before its wrap: the next blocks carry it past 2^32,
+  // at times one exactly to 2^32 - 1 or exactly past it
+  if (r.one_in(300)) {
+    const uint32_t distance = r.below(3 * 4096);
+    e.clock = 0xFFFFFFFFu - distance;
+    if (distance <= 4096 && r.one_in(2)) force_frames(s, distance + r.below(2));
+  }
 }
 
 uint32_t block_frames(scenario& s, bool& null_out) {
   rng& r = s.r;
   null_out = false;
+  if (s.forced) {
+    s.forced = false;
+    return s.forced_frames;
+  }
   if (s.kind == episode::silence && !s.reached && r.one_in(2)) return r.one_in(4) ? 4097 : 4096;
   const uint32_t x = r.below(100);
   if (x < 10) return 1;
