@@ -18,6 +18,7 @@
 
 #include "atomic_file.h"
 #include "input_file.h"
+#include "midi_map_text.h"
 #include "player.h"
 #include "printable.h"
 #include "render_variants.h"
@@ -61,6 +62,7 @@ int usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "j6play: %s\n", why);
   std::fprintf(stderr,
                "usage: j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE] SCORE\n"
+               "       j6play --midi-map [MAPFILE]    prints the MIDI map (the default, or MAPFILE's)\n"
                "  SCORE is a regular file, or - for standard input, of at most %zu bytes\n"
                "  variants linked in this build (first is the default): %s\n",
                kScoreMaxBytes, linked_variants().c_str());
@@ -70,8 +72,8 @@ int usage(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string variant_name, wav_path, state_path, score_path;
-  bool variant_given = false;
+  std::string variant_name, wav_path, state_path, score_path, map_path;
+  bool variant_given = false, map_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string* into) {
@@ -86,6 +88,10 @@ int main(int argc, char** argv) {
       if (!value(&wav_path)) return usage("-o needs a file name");
     } else if (arg == "--state-out") {
       if (!value(&state_path)) return usage("--state-out needs a file name");
+    } else if (arg == "--midi-map") {
+      // The file is optional: alone, the option prints the map.
+      map_given = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') map_path = argv[++i];
     } else if (arg == "-h" || arg == "--help") {
       usage(nullptr);
       return 0;
@@ -96,6 +102,26 @@ int main(int argc, char** argv) {
     } else {
       return usage("only one score can be played");
     }
+  }
+  static midi_map map;
+  midi_map_default(&map);
+  if (!map_path.empty()) {
+    // A map is a page of text; a megabyte is far more than any needs.
+    constexpr size_t kMapMaxBytes = 1 << 20;
+    std::string text, read_error;
+    if (const input_read r = read_input(map_path, kMapMaxBytes, &text, &read_error); r != input_read::ok) {
+      std::fprintf(stderr, "j6play: %s\n", read_error.c_str());
+      return r == input_read::too_large ? 2 : 1;
+    }
+    text_error err;
+    if (!parse_midi_map(text, &map, &err)) {
+      std::fprintf(stderr, "%s:%" PRIu32 ": %s\n", input_name(map_path).c_str(), err.line, err.reason.c_str());
+      return 2;
+    }
+  }
+  if (map_given && score_path.empty()) {
+    std::fputs(print_midi_map(map).c_str(), stdout);
+    return 0;
   }
   if (score_path.empty()) return usage("no score given");
 

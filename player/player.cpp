@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fnv.h"
+#include "swell.h"
 #include "wav.h"
 
 namespace {
@@ -22,8 +23,14 @@ play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lin
 
   play_totals t;
   t.pcm_hash = kFnv64Basis;
+  swell_stage swell;
+  swell_init(&swell);
   j6_reset(e);
   for (const score_command& c : s.commands) {
+    if (c.op == score_op::swell) {
+      swell_set_pedal(&swell, static_cast<uint8_t>(c.arg[0]));
+      continue;
+    }
     if (c.op != score_op::render) {
       apply_score_command(e, c);
       continue;
@@ -36,6 +43,7 @@ play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lin
     do {
       const uint32_t n = std::min(block, frames - done);
       render(e, pcm.data(), n);
+      swell_process(&swell, pcm.data(), n);
       const size_t nbytes = 4 * static_cast<size_t>(n);
       wav_samples_le(pcm.data(), 2 * static_cast<size_t>(n), bytes.data());
       h = fnv1a64(h, bytes.data(), nbytes);

@@ -9,9 +9,10 @@
 
 #include "atomic_file.h"
 #include "j6_engine.h"
+#include "midi_map.h"
 #include "score.h"
 
-using render_fn = void (*)(j6_engine* e, int16_t* out, uint32_t frames);
+using render_fn = midi_render_fn;
 
 struct play_totals {
   uint64_t frames = 0;
@@ -20,7 +21,8 @@ struct play_totals {
 };
 
 // Resets `e`, carries out every command of `s` in order and returns the
-// totals.  Prints "render LINE FRAMES pcm=H state=H" after each render
+// totals.  Every rendered block passes through the swell stage, at full
+// (the identity) until a `swell` command moves it.  Prints "render LINE FRAMES pcm=H state=H" after each render
 // command and "total frames=N pcm=H state=H" at the end to `lines`; appends
 // the rendered samples as little-endian bytes to `pcm_out` when not null.
 play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lines, atomic_file* pcm_out);

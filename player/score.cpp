@@ -4,6 +4,7 @@
 
 #include "number.h"
 #include "printable.h"
+#include "text_lines.h"
 
 const score_field score_fields[] = {
     {"rotor_fast", &j6_engine::rotor_fast, nullptr},
@@ -44,50 +45,6 @@ namespace {
 constexpr uint32_t kDefaultVelocity = 100;
 constexpr uint32_t kDefaultBlock = 256;
 constexpr uint32_t kMaxBlock = 65536;
-
-std::vector<std::string_view> split_tokens(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) tokens.push_back(line.substr(start, i - start));
-  }
-  return tokens;
-}
-
-struct line_parser {
-  uint32_t line;
-  std::vector<std::string_view> tok;
-  score_error* err;
-
-  bool fail(std::string reason) {
-    err->line = line;
-    err->reason = std::move(reason);
-    return false;
-  }
-
-  bool arity(size_t min_args, size_t max_args, const char* usage) {
-    size_t n = tok.size() - 1;
-    if (n >= min_args && n <= max_args) return true;
-    return fail(std::string(n < min_args ? "missing argument" : "extra argument") + ": usage: " + usage);
-  }
-
-  // Operand `index` (1-based, after the command word) as a number in min..max.
-  bool number(size_t index, const char* what, uint64_t max, uint32_t* out, uint64_t min = 0) {
-    std::string_view t = tok[index];
-    uint64_t v = 0;
-    const number_read r = parse_number(t, max, &v);
-    if (r == number_read::ok && v >= min) {
-      *out = static_cast<uint32_t>(v);
-      return true;
-    }
-    std::string head = std::string(what) + " '" + printable_token(t) + "'";
-    if (r == number_read::not_a_number) return fail(head + " is not a number");
-    return fail(head + " does not fit in " + std::to_string(min) + ".." + std::to_string(max));
-  }
-};
 
 constexpr uint64_t kU8 = UINT8_MAX;
 constexpr uint64_t kU16 = UINT16_MAX;
@@ -139,6 +96,10 @@ bool parse_line(line_parser& p, score_command* c) {
     if (p.tok.size() <= 2) return true;
     return p.number(2, "block", kMaxBlock, &c->arg[1], 1);
   }
+  if (cmd == "swell") {
+    c->op = score_op::swell;
+    return p.arity(1, 1, "swell VALUE") && p.number(1, "swell", 127, &c->arg[0]);
+  }
   return p.fail("unknown command '" + printable_token(cmd) + "'");
 }
 
@@ -149,14 +110,7 @@ bool parse_score(std::string_view text, score* out, score_error* err) {
   uint32_t line = 0;
   while (!text.empty()) {
     ++line;
-    size_t nl = text.find('\n');
-    std::string_view raw = text.substr(0, nl);
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    // A score edited on another system may end its lines with CR LF.
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    size_t hash = raw.find('#');
-    if (hash != std::string_view::npos) raw = raw.substr(0, hash);
-
+    const std::string_view raw = take_line(&text);
     line_parser p{line, split_tokens(raw), err};
     if (p.tok.empty()) continue;
     score_command c{};
@@ -187,6 +141,7 @@ void apply_score_command(j6_engine* e, const score_command& c) {
       else e->*f.u16 = static_cast<uint16_t>(c.arg[1]);
       break;
     }
-    case score_op::render: break;  // the player owns rendering
+    case score_op::render:
+    case score_op::swell: break;  // the player owns rendering and the output stage
   }
 }

@@ -9,6 +9,7 @@
 //   panic | reset                     j6_panic | j6_reset
 //   set FIELD VALUE                   writes one host parameter of the record
 //   render FRAMES [BLOCK]             j6_render_stereo in calls of BLOCK frames
+//   swell VALUE                       the expression pedal, 0..127 (swell.h)
 //
 // `#` starts a comment, blank lines are ignored, tokens are separated by
 // spaces or tabs, integers are decimal or 0x-hex.  Note, manual, velocity,
@@ -28,8 +29,9 @@
 #include <vector>
 
 #include "j6_engine.h"
+#include "text_lines.h"
 
-enum class score_op : uint8_t { note_on, note_off, note_off_tagged, drawbar, panic, reset, set_field, render };
+enum class score_op : uint8_t { note_on, note_off, note_off_tagged, drawbar, panic, reset, set_field, render, swell };
 
 // One host parameter that `set` may write.
 struct score_field {
@@ -60,15 +62,12 @@ struct score {
   uint64_t total_frames = 0;  // all render commands added up
 };
 
-struct score_error {
-  uint32_t line = 0;
-  std::string reason;
-};
+using score_error = text_error;
 
 // Parses the whole text.  On success fills `out` and answers true; on the
 // first malformed line fills `err` (line and a reason naming the offending
 // token) and answers false, leaving `out` empty.
 bool parse_score(std::string_view text, score* out, score_error* err);
 
-// Carries out one non-render command on the engine.
+// Carries out one command on the engine; render and swell belong to the player.
 void apply_score_command(j6_engine* e, const score_command& c);
