@@ -76,6 +76,9 @@ void check_accepted(std::string_view text, const score& s) {
         CHECK(c.arg[1] >= 1 && c.arg[1] <= 65536, c.line, c.arg[1]);
         frames += c.arg[0];
         break;
+      case score_op::swell:
+        CHECK(c.arg[0] <= 127, c.line, c.arg[0]);
+        break;
       case score_op::note_off_tagged:
       case score_op::panic:
       case score_op::reset:
