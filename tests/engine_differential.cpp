@@ -136,6 +136,13 @@ void apply_flags(scenario& s, bool may_key) {
   }
   if (m & kFlagRotorOff) {
     if (e.rotor_on && e.rotor_mix) (r.one_in(2) ? e.rotor_on : e.rotor_mix) = 0;
+    // A switched-off full rotor takes some 150000 frames to run down; skip
+    // to its last few hundred (every speed below the ramp's step-1 range is
+    // passed on the way) so that stopped rotors are rendered too.
+    if (!e.rotor_on && r.one_in(3)) {
+      e.horn_speed = std::min(e.horn_speed, r.below(400));
+      e.drum_speed = std::min(e.drum_speed, r.below(400));
+    }
   } else {
     e.rotor_on = 1;
     if (!e.rotor_mix) e.rotor_mix = static_cast<uint8_t>(1 + r.below(100));
@@ -400,6 +407,7 @@ std::string diff_coverage::missing() const {
   need(steady_entries > 0 && steady_exits > 0, "steady-chord entry and exit");
   need(shared_wheel > 0, "shared-wheel summing");
   need(clock_wrap > 0, "the clock's wrap");
+  need(rotor_stopped > 0, "a stopped full rotor");
   need(steals > 0, "a voice stolen in a full chord");
   return s;
 }
@@ -410,12 +418,13 @@ std::string diff_coverage::summary() const {
   for (uint64_t n : flag_combination) combos += n ? 1 : 0;
   std::snprintf(buf, sizeof buf,
                 "%llu blocks, %llu frames; flag combinations %d of %d; silent shortcut %llu blocks (%llu entries, %llu "
-                "exits); steady chord %llu (%llu entries, %llu exits); shared wheel %llu; clock wraps %llu; steals %llu",
+                "exits); steady chord %llu (%llu entries, %llu exits); shared wheel %llu; rotor stopped %llu; clock wraps %llu; steals %llu",
                 static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(frames), combos,
                 kFlagCombinations, static_cast<unsigned long long>(silent_shortcut),
                 static_cast<unsigned long long>(silent_entries), static_cast<unsigned long long>(silent_exits),
                 static_cast<unsigned long long>(steady_chord), static_cast<unsigned long long>(steady_entries),
                 static_cast<unsigned long long>(steady_exits), static_cast<unsigned long long>(shared_wheel),
+                static_cast<unsigned long long>(rotor_stopped),
                 static_cast<unsigned long long>(clock_wrap), static_cast<unsigned long long>(steals));
   return buf;
 }
@@ -448,6 +457,7 @@ std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov,
       cov.steady_exits += !steady && was_steady;
       cov.shared_wheel += !silent && shared_wheel(ref, frames);
       cov.clock_wrap += clock_overflows(ref, frames);
+      cov.rotor_stopped += !ref.safe && !ref.rotor_on && !ref.horn_speed && !ref.drum_speed;
       was_silent = silent;
       was_steady = steady;
     }

@@ -52,6 +52,7 @@ struct diff_coverage {
   uint64_t silent_shortcut = 0, silent_entries = 0, silent_exits = 0;
   uint64_t steady_chord = 0, steady_entries = 0, steady_exits = 0;
   uint64_t shared_wheel = 0;
+  uint64_t rotor_stopped = 0;  // full rotor switched off with both rotors at rest
   uint64_t clock_wrap = 0;  // blocks whose frames carry the clock past 2^32
   uint64_t steals = 0;      // note-ons that took a held voice of a full chord
 
