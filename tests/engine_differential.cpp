@@ -226,7 +226,8 @@ void break_steadiness(scenario& s) {
         }
       break;
     case 2:
-      j6_drawbar(&e, static_cast<uint8_t>(r.below(3)), static_cast<uint8_t>(r.below(9)), static_cast<uint8_t>(r.below(10)));
+      j6_drawbar(&e, static_cast<uint8_t>(r.below(3)), static_cast<uint8_t>(r.below(9)),
+                 static_cast<uint8_t>(r.below(10)));
       break;
     case 3: e.click = e.click ? 0 : static_cast<uint8_t>(1 + r.below(100)); break;
     case 4: e.steady_off = static_cast<uint8_t>(!e.steady_off); break;
@@ -302,14 +303,18 @@ void host_actions(scenario& s) {
   } else if (how == 1) {
     s.wanted = r.below(kFlagCombinations);
   }
-  if (s.kind == episode::silence && !s.reached) s.wanted |= kFlagPercussionIdle | (s.step < 3 ? uint32_t{kFlagEffectsOff} : 0u);
+  if (s.kind == episode::silence && !s.reached) {
+    s.wanted |= kFlagPercussionIdle;
+    if (s.step < 3) s.wanted |= kFlagEffectsOff;
+  }
   if (how <= 1 || s.kind == episode::silence) apply_flags(s, s.kind != episode::silence && r.one_in(3));
 
   switch (s.kind) {
     case episode::chord:
       if (s.step == 1) force_frames(s, 1 + r.below(31));  // stop in the attack
       if (s.step == 2 && r.one_in(2)) release_at_block_end(s);
-      if (s.steal && s.step % 7 == 3) note_on(s, static_cast<uint8_t>(30 + r.below(70)), static_cast<uint8_t>(r.below(3)), 0);
+      if (s.steal && s.step % 7 == 3)
+        note_on(s, static_cast<uint8_t>(30 + r.below(70)), static_cast<uint8_t>(r.below(3)), 0);
       if (s.step % 25 == 24) break_steadiness(s);
       if (s.left == 0 && r.one_in(2)) release_all(e);
       break;
@@ -413,20 +418,14 @@ std::string diff_coverage::missing() const {
 }
 
 std::string diff_coverage::summary() const {
-  char buf[400];
   int combos = 0;
   for (uint64_t n : flag_combination) combos += n ? 1 : 0;
-  std::snprintf(buf, sizeof buf,
-                "%llu blocks, %llu frames; flag combinations %d of %d; silent shortcut %llu blocks (%llu entries, %llu "
-                "exits); steady chord %llu (%llu entries, %llu exits); shared wheel %llu; rotor stopped %llu; clock wraps %llu; steals %llu",
-                static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(frames), combos,
-                kFlagCombinations, static_cast<unsigned long long>(silent_shortcut),
-                static_cast<unsigned long long>(silent_entries), static_cast<unsigned long long>(silent_exits),
-                static_cast<unsigned long long>(steady_chord), static_cast<unsigned long long>(steady_entries),
-                static_cast<unsigned long long>(steady_exits), static_cast<unsigned long long>(shared_wheel),
-                static_cast<unsigned long long>(rotor_stopped),
-                static_cast<unsigned long long>(clock_wrap), static_cast<unsigned long long>(steals));
-  return buf;
+  auto n = [](uint64_t v) { return std::to_string(v); };
+  return n(blocks) + " blocks, " + n(frames) + " frames; flag combinations " + std::to_string(combos) + " of " +
+         std::to_string(kFlagCombinations) + "; silent shortcut " + n(silent_shortcut) + " blocks (" +
+         n(silent_entries) + " entries, " + n(silent_exits) + " exits); steady chord " + n(steady_chord) + " (" +
+         n(steady_entries) + " entries, " + n(steady_exits) + " exits); shared wheel " + n(shared_wheel) +
+         "; rotor stopped " + n(rotor_stopped) + "; clock wraps " + n(clock_wrap) + "; steals " + n(steals);
 }
 
 std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov, const diff_hook& hook) {
