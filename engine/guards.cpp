@@ -2,18 +2,8 @@
 
 #include <cstring>
 
-#include "fixed_point.h"
 
-void j6_output_guard(j6_engine* e, int32_t* left, int32_t* right) {
-  const uint32_t l = mag32(*left);
-  const uint32_t r = mag32(*right);
-  const uint16_t target = guard_target(l > r ? l : r, 27000, j6_guard_output_q15);
-  e->output_guard_gain = guard_follow(e->output_guard_gain, target, 12);
-  // at most 24575: the output guard always leaves a quarter of headroom
-  const uint16_t k = static_cast<uint16_t>((e->output_guard_gain * 3u) >> 2);
-  *left = q15_mul_floor(*left, k);
-  *right = q15_mul_floor(*right, k);
-}
+void j6_output_guard(j6_engine* e, int32_t* left, int32_t* right) { output_guard_step(e, left, right); }
 
 void j6_clear_fx_tail(j6_engine* e) {
   e->sag = 0;

@@ -1,18 +1,711 @@
-// Render variants a, b and c: the per-frame work moved into the block.  Bar
-// lists, contact delays and the bar-gain table are built once per block,
-// chords evaluate each shared wheel once per frame, and the percussion
-// decays in fixed steps.  They differ only in how steady-chord mode is
-// entered: a gathers the weights through a bank table, b per voice, and c
-// per voice after a second look at the steadiness condition.
+// Render variants a, b and c: one core built around the work a frame really
+// needs.  They differ only in how steady-chord mode is entered: a gathers the
+// weights through a bank table, b per voice, and c per voice after a second
+// look at the steadiness condition.
+//
+// The block is classified once (render_path.h) and then rendered in chunks
+// of frames, each stage over the whole chunk with the stage's switches known:
+// - every wheel a chunk needs is evaluated once per frame, wheel loop
+//   outermost, into a per-frame buffer (per-voice summing) or straight into
+//   the weighted sums (steady chords);
+// - the voices' bar lists are flattened once per block into (wheel slot,
+//   gain) pairs;
+// - a stage that is off for the block (percussion idle, scanner dry, rotor
+//   stopped, echo or reverb off) costs nothing, and the voicing runs only
+//   the part its crossfade weight needs;
+// - an idle engine past its clearing walk takes the silent shortcut, whose
+//   drawbar ramp stops at the first step that moves nothing.
+// Blocks outside these paths (clock wrap inside the block, a moving saw
+// crossfade, an empty block) take the frame-by-frame loop, which is the
+// same arithmetic one frame at a time.
+//
+// Frames of one wheel are sampled on a prefix of the block: a voice that ends
+// in the block samples nothing from its end frame on, and the percussion stops
+// sampling when its envelope reaches 0.  Each wheel's record fields are left
+// as sampling it frame by frame would leave them.
+//
+// Scaling and overflow (the stages keep their own, see their headers):
+// wheel samples are within +-35798; the steady weights of all wheels add up
+// to at most 12 voices x 9 bars x 256, so the weighted sum of a frame stays
+// below 35798 x 27648 < 2^31 and is taken in 32 bits, as is the leak sum
+// (counts add up to at most 12).  The voice sum U and U x level stay in 32
+// bits as in the per-voice form (the crossfade of saw and organ, where the
+// level product needs 64 bits, is not a fast path).
+#include <cstring>
+
+#include "conditioning.h"
+#include "fixed_point.h"
+#include "guards.h"
+#include "percussion.h"
+#include "render_chain.h"
 #include "render_loop.h"
+#include "render_path.h"
 #include "render_variants.h"
+#include "rotor.h"
+#include "scanner.h"
+#include "space.h"
+#include "summing.h"
+#include "tails.h"
+#include "tonewheel.h"
+#include "voicing.h"
+
+render_path classify_block(const j6_engine* e, uint32_t frames) {
+  render_path p{};
+  if (e->osc_mode == 1 && e->saw_blend == 0x7FFF)
+    p.wheels = wheel_path::saw;
+  else if (e->osc_mode != 1 && e->saw_blend == 0)
+    p.wheels = e->safe != 0 ? wheel_path::sine : wheel_path::organ;
+  else
+    p.wheels = wheel_path::blend;
+
+  if (e->safe != 0)
+    p.voicing = e->rock == 1 ? voicing_path::safe_rock : voicing_path::safe_b3;
+  else if (e->rock == 1 && e->rock_mix == 0x7FFF)
+    p.voicing = voicing_path::rock;
+  else if (e->rock != 1 && e->rock_mix == 0)
+    p.voicing = voicing_path::b3;
+  else
+    p.voicing = voicing_path::crossfade;
+
+  const bool taps = e->rotor_on != 0 && e->rotor_mix != 0;
+  if (e->safe != 0)
+    p.rotor = taps ? rotor_path::light : rotor_path::off;
+  else if (taps)
+    p.rotor = rotor_path::full;
+  else if (e->rotor_on == 0 && e->horn_speed == 0 && e->drum_speed == 0)
+    p.rotor = rotor_path::still;
+  else
+    p.rotor = rotor_path::dry;
+
+  p.scanner_wet = scanner_active(e) || e->vibrato_mix != 0;
+  p.echo = e->delay_mix != 0;
+  p.reverb = e->reverb_type != 0 && e->reverb_mix != 0;
+  p.percussion = e->percussion_on != 0 && e->percussion_env != 0;
+
+  if (silent_shortcut_applies(e, frames))
+    p.summing = sum_path::shortcut;
+  else if (frames == 0 || frames > 0xFFFFFFFFu - e->clock || p.wheels == wheel_path::blend)
+    p.summing = sum_path::general;
+  else if (steady_chord_eligible(e))
+    p.summing = sum_path::steady;
+  else
+    p.summing = sum_path::voices;
+  return p;
+}
+
+namespace {
+
+// Chunk lengths.  Per-voice chunks are 16 frames so that the drawbar ramp
+// steps (frames 0, 16, 32, ... of the call) fall on chunk starts; steady
+// chords have no ramp and take longer chunks.
+constexpr uint32_t kVoiceChunk = 16;
+constexpr uint32_t kSteadyChunk = 64;
+constexpr uint32_t kMaxChunk = kSteadyChunk;
+// The wheel buffer: every wheel of a per-voice chunk, or the percussion's
+// wheels of a steady chunk.
+constexpr uint32_t kWheelBuffer = J6_WHEELS * kVoiceChunk;
+static_assert(J6_VOICES * kSteadyChunk <= kWheelBuffer);
+
+constexpr uint8_t kNoSlot = 0xFF;
+
+// ---- wheels -------------------------------------------------------------------
+
+struct wheel_shape {
+  int32_t even;
+  int32_t odd;
+  int32_t gain;
+  const int16_t* saw;
+};
+
+wheel_shape shape_of(const j6_engine* e, uint8_t w) {
+  return {wheel_even_weight(e, w), wheel_odd_weight(e, w), j6_wheel_gain[w], j6_saw_lut[e->saw_band[w]]};
+}
+
+// wheel_sample for a block whose wheel path is K.
+template <wheel_path K>
+inline int32_t shape_at(const wheel_shape& s, uint32_t p) {
+  if constexpr (K == wheel_path::sine)
+    return j6_sine[p >> 21];
+  else if constexpr (K == wheel_path::organ)
+    return organ_shape(p, s.even, s.odd, s.gain);
+  else
+    return saw_shape(s.saw, p);
+}
+
+// The distinct wheels a block samples through the cache, each with the
+// number of frames (from the block start) on which it is sampled.
+struct wheel_set {
+  uint8_t count;
+  uint8_t slot_of[J6_WHEELS];
+  uint8_t wheel[J6_WHEELS];
+  uint32_t frames[J6_WHEELS];
+  uint32_t phase[J6_WHEELS];  // at the last frame evaluated
+  int32_t value[J6_WHEELS];   // sample at that frame
+};
+
+void set_clear(wheel_set* s) {
+  s->count = 0;
+  std::memset(s->slot_of, kNoSlot, sizeof s->slot_of);
+}
+
+uint8_t set_add(wheel_set* s, uint8_t w, uint32_t frames) {
+  uint8_t k = s->slot_of[w];
+  if (k == kNoSlot) {
+    k = s->count++;
+    s->slot_of[w] = k;
+    s->wheel[k] = w;
+    s->frames[k] = 0;
+  }
+  if (frames > s->frames[k]) s->frames[k] = frames;
+  return k;
+}
+
+// Brings every sampled wheel to the block's start clock c0.
+void set_start(const j6_engine* e, wheel_set* s, uint32_t c0) {
+  for (uint8_t k = 0; k < s->count; ++k) {
+    const uint8_t w = s->wheel[k];
+    s->phase[k] = e->wheel_phase[w] + (c0 - e->wheel_synced[w]) * e->wheel_inc[w];
+  }
+}
+
+// Frames [start, start + n) of the block, slot k at buf[k * stride + i].
+template <wheel_path K>
+void set_evaluate(const j6_engine* e, wheel_set* s, uint32_t start, uint32_t n, int32_t* buf, uint32_t stride) {
+  for (uint8_t k = 0; k < s->count; ++k) {
+    if (s->frames[k] <= start) continue;
+    const uint32_t m = s->frames[k] - start < n ? s->frames[k] - start : n;
+    const uint8_t w = s->wheel[k];
+    const wheel_shape sh = shape_of(e, w);
+    const uint32_t inc = e->wheel_inc[w];
+    uint32_t p = s->phase[k];
+    int32_t* out = buf + k * stride;
+    for (uint32_t i = 0; i < m; ++i) {
+      p += inc;
+      out[i] = shape_at<K>(sh, p);
+    }
+    s->phase[k] = p;
+    s->value[k] = out[m - 1];
+  }
+}
+
+// The record fields of each sampled wheel, as shared_wheel_sample leaves
+// them after its last frame.  `skip` wheels keep what the caller wrote.
+void set_finish(j6_engine* e, const wheel_set* s, uint32_t c0, const uint8_t* skip) {
+  for (uint8_t k = 0; k < s->count; ++k) {
+    const uint8_t w = s->wheel[k];
+    if (s->frames[k] == 0 || (skip != nullptr && skip[w] != 0)) continue;
+    e->wheel_phase[w] = s->phase[k];
+    e->wheel_synced[w] = e->wheel_stamp[w] = c0 + s->frames[k];
+    e->wheel_value[w] = s->value[k];
+  }
+}
+
+// ---- percussion ---------------------------------------------------------------
+
+// Frames, at most `limit`, at whose start the envelope v is still non-zero.
+uint32_t percussion_frames(uint32_t v, uint32_t limit) {
+  uint32_t n = 0;
+  while (v > 0x7FFFu && n < limit) {  // only a hand-written envelope is this large
+    v = percussion_decay_stepped(v);
+    ++n;
+  }
+  // Stepped decay: steps of 4, 3, 2 down to 30000, 20000, 10000, then 1.
+  constexpr uint32_t kFloor[3] = {30000, 20000, 10000};
+  constexpr uint32_t kStep[3] = {4, 3, 2};
+  for (int j = 0; j < 3; ++j)
+    if (v > kFloor[j]) {
+      const uint32_t steps = (v - kFloor[j] + kStep[j] - 1) / kStep[j];
+      n += steps;
+      v -= steps * kStep[j];
+    }
+  n += v;
+  return n < limit ? n : limit;
+}
+
+struct percussion_run {
+  uint32_t frames;  // block frames on which it samples and decays
+  uint8_t count;
+  uint8_t slot[J6_VOICES];
+};
+
+// Adds frames [0, n) of the chunk; slot j's samples at buf[slot * stride + i].
+void percussion_chunk(j6_engine* e, const percussion_run* r, uint32_t start, uint32_t n, const int32_t* buf,
+                      uint32_t stride, int32_t* total, uint8_t* sound) {
+  if (r->frames <= start) return;
+  const uint32_t m = r->frames - start < n ? r->frames - start : n;
+  uint32_t v = e->percussion_env;
+  for (uint32_t i = 0; i < m; ++i) {
+    if (r->count != 0) {
+      int32_t sum = 0;
+      for (uint8_t j = 0; j < r->count; ++j) sum += buf[r->slot[j] * stride + i];
+      total[i] += static_cast<int32_t>(static_cast<int64_t>(sum) * v / 260000);
+    }
+    // a last step from 1 to 0 alone does not make the frame sound
+    if (v >= 2) sound[i] = 1;
+    v = percussion_decay_stepped(v);
+  }
+  e->percussion_env = v;
+}
+
+// ---- drawbar ramp -------------------------------------------------------------
+
+// One ramp step of the 27 bars and the bar gains after it; returns whether
+// any gain moved (once none does, the rest of the call's steps are no-ops).
+bool ramp_bars(j6_engine* e, uint16_t* gain) {
+  bool moved = false;
+  for (int k = 0; k < J6_BANKS * J6_BARS; ++k) {
+    const uint32_t g = e->drawbar_gain[k];
+    const uint32_t next = ramp(g, pull_q8[e->drawbar[k / J6_BARS][k % J6_BARS]] * 256u, 5);
+    moved |= next != g;
+    e->drawbar_gain[k] = next;
+    gain[k] = static_cast<uint16_t>(next >> 8);
+  }
+  return moved;
+}
+
+void shortcut(j6_engine* e, int16_t* out, uint32_t frames) {
+  saw_blend_move(e, 128u * frames);
+  e->clock += frames;
+  uint16_t gain[J6_BANKS * J6_BARS];
+  for (uint32_t i = 0; i < (frames + 15) / 16; ++i)
+    if (!ramp_bars(e, gain)) break;
+  std::memset(out, 0, frames * 2 * sizeof *out);
+}
+
+// ---- per-voice summing --------------------------------------------------------
+
+struct flat_voice {
+  uint8_t index;
+  uint8_t count;               // listed bars
+  uint8_t slot[J6_BARS];       // wheel slot of each listed bar
+  uint8_t gain_index[J6_BARS]; // manual * 9 + bar
+  uint8_t delay[J6_BARS];      // contact delay
+  uint8_t leak_slot;
+  uint32_t frames;             // block frames on which it sounds
+};
+
+struct voice_run {
+  uint8_t count;
+  flat_voice v[J6_VOICES];
+  uint16_t gain[J6_BANKS * J6_BARS];
+  bool settled;
+};
+
+// Frames on which a voice sounds in a block of `frames`: all of them while
+// held; released, it falls 256 per frame and ends on the frame it starts at
+// 256 or below.
+uint32_t voice_frames(const j6_voice& v, uint32_t frames) {
+  if (!v.released) return frames;
+  const uint32_t n = v.level > 256 ? (v.level - 1u) / 256u : 0u;
+  return n < frames ? n : frames;
+}
+
+void voice_setup(const j6_engine* e, voice_run* r, wheel_set* s, uint32_t frames) {
+  r->count = 0;
+  r->settled = false;
+  for (uint8_t i = 0; i < J6_VOICES; ++i) {
+    const j6_voice& v = e->voice[i];
+    if (!v.active) continue;
+    flat_voice& f = r->v[r->count++];
+    f.index = i;
+    f.frames = voice_frames(v, frames);
+    f.count = 0;
+    for (uint32_t b = 0; b < J6_BARS; ++b) {
+      if (!bar_listed(e, v.manual, b)) continue;
+      f.slot[f.count] = set_add(s, v.wheel[b], f.frames);
+      f.gain_index[f.count] = static_cast<uint8_t>(v.manual * J6_BARS + b);
+      f.delay[f.count] = static_cast<uint8_t>(contact_delay(e->click, v.note, b));
+      ++f.count;
+    }
+    f.leak_slot = e->leakage != 0 ? set_add(s, v.leak_wheel, f.frames) : kNoSlot;
+  }
+}
+
+inline uint32_t lcg_step(uint32_t x) { return x * 1664525u + 1013904223u; }
+inline int32_t click_noise(uint32_t seed) { return static_cast<int32_t>(seed >> 16) - 32768; }
+
+// One voice over frames [start, start + n) of the block.
+void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32_t start, uint32_t n,
+                 const int32_t* buf, int32_t* total, uint8_t* sound) {
+  j6_voice& v = e->voice[f.index];
+  if (!v.active) return;
+  // the voice ends at block frame f.frames when that lies inside the block
+  const uint32_t m = f.frames <= start ? 0 : (f.frames - start < n ? f.frames - start : n);
+
+  int32_t u[kVoiceChunk] = {};
+  const int32_t click = e->click;
+  const uint32_t scaled_until = click != 0 ? 37u : 12u;  // contact scaling while age <= this
+  if (v.age <= scaled_until) {
+    for (uint8_t j = 0; j < f.count; ++j) {
+      const int32_t g = gain[f.gain_index[j]];
+      const int32_t* w = buf + f.slot[j] * kVoiceChunk;
+      const int32_t delay = f.delay[j];
+      for (uint32_t i = 0; i < m; ++i) {
+        const uint32_t age = v.age + i;  // no wrap: age <= 37 here
+        int32_t x = w[i];
+        if (age <= scaled_until) {
+          const int32_t a = click != 0 ? static_cast<int32_t>(age) - delay : static_cast<int32_t>(age);
+          if (a <= 0)
+            x = 0;
+          else if (a <= 11)
+            x = x * a / 12;
+        }
+        u[i] += x * g;
+      }
+    }
+  } else {
+    for (uint8_t j = 0; j < f.count; ++j) {
+      const int32_t g = gain[f.gain_index[j]];
+      const int32_t* w = buf + f.slot[j] * kVoiceChunk;
+      for (uint32_t i = 0; i < m; ++i) u[i] += w[i] * g;
+    }
+  }
+
+  const int32_t leakage = e->leakage;
+  const int32_t* leak = f.leak_slot != kNoSlot ? buf + f.leak_slot * kVoiceChunk : nullptr;
+  uint32_t level = v.level;
+  uint32_t age = v.age;
+  uint32_t seed = v.click_seed;
+  uint32_t release_age = v.release_age;
+  const bool released = v.released != 0;
+  for (uint32_t i = 0; i < m; ++i) {
+    if (released)
+      level -= 256;
+    else
+      level = level < 0x7C00 ? level + 1024 : 0x7FFF;
+    int32_t x = u[i] / 4096;
+    if (click != 0) {
+      if (age <= 129) {
+        seed = lcg_step(seed);
+        x += (130 - static_cast<int32_t>(age)) * click * click_noise(seed) / 105000;
+      }
+      if (released && release_age <= 74) {
+        const int32_t old = static_cast<int32_t>(release_age);
+        release_age += 1;
+        seed = lcg_step(seed);
+        x += click * click_noise(seed) * (75 - old) / 280000;
+      }
+    }
+    if (leak != nullptr) x += leak[i] * leakage / 2700;
+    if (age != 0xFFFF) age += 1;
+    total[i] += (x * static_cast<int32_t>(level)) >> 15;
+    sound[i] = 1;
+  }
+  v.level = static_cast<uint16_t>(level);
+  v.age = static_cast<uint16_t>(age);
+  v.click_seed = seed;
+  v.release_age = static_cast<uint16_t>(release_age);
+  if (f.frames >= start && f.frames < start + n) v.active = 0;  // its end frame
+}
+
+// ---- steady chords -------------------------------------------------------------
+
+// Frames [0, n) of a steady chunk: T = sum R x wheel_drive, S = sum R x wheel_leak.
+template <wheel_path K>
+void steady_chunk(j6_engine* e, uint32_t n, int32_t* total) {
+  int32_t t[kSteadyChunk] = {};
+  int32_t s[kSteadyChunk] = {};
+  for (uint8_t j = 0; j < e->wheel_list_count; ++j) {
+    const uint8_t c = e->wheel_list[j];
+    const wheel_shape sh = shape_of(e, c);
+    const uint32_t inc = e->wheel_inc[c];
+    const int32_t drive = e->wheel_drive[c];
+    const int32_t leak = e->wheel_leak[c];
+    uint32_t p = e->wheel_phase[c];
+    int32_t r = 0;
+    if (leak != 0) {
+      for (uint32_t i = 0; i < n; ++i) {
+        p += inc;
+        r = shape_at<K>(sh, p);
+        t[i] += r * drive;
+        s[i] += r * leak;
+      }
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        p += inc;
+        r = shape_at<K>(sh, p);
+        t[i] += r * drive;
+      }
+    }
+    e->wheel_phase[c] = p;
+    e->wheel_value[c] = r;
+  }
+  const int32_t leakage = e->leakage;
+  if (leakage != 0)
+    for (uint32_t i = 0; i < n; ++i) total[i] = t[i] / 4096 + leakage * s[i] / 2700;
+  else
+    for (uint32_t i = 0; i < n; ++i) total[i] = t[i] / 4096;
+}
+
+// ---- the chain after the organ sum --------------------------------------------
+
+struct chain_buffers {
+  int32_t t[kMaxChunk];
+  int32_t u[kMaxChunk];
+  uint16_t fade[kMaxChunk];
+  int32_t x[kMaxChunk];
+  uint16_t w[kMaxChunk];
+  int32_t left[kMaxChunk];
+  int32_t right[kMaxChunk];
+};
+
+template <voicing_path V>
+void voicing_run(j6_engine* e, const voicing_params* p, int32_t* __restrict x, uint16_t* __restrict w, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if constexpr (V == voicing_path::safe_b3) {
+      x[i] = voicing_safe_b3(p, x[i]);
+    } else if constexpr (V == voicing_path::safe_rock) {
+      x[i] = voicing_safe_rock(e, p, x[i]);
+    } else if constexpr (V == voicing_path::b3) {
+      x[i] = b3_part<product_form::narrow>(e, x[i]);
+    } else if constexpr (V == voicing_path::rock) {
+      x[i] = rock_part<product_form::narrow>(e, p, x[i]);
+    } else {
+      x[i] = voicing_normal_t<product_form::narrow>(e, p, x[i]);
+      w[i] = e->rock_mix;
+    }
+  }
+}
+
+template <bool Wet>
+void scanner_run(j6_engine* e, int32_t depth, int32_t* __restrict x, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (Wet)
+      x[i] = scanner_step(e, x[i], depth);
+    else
+      scanner_write(e, x[i]);
+  }
+}
+
+template <rotor_path R>
+void rotor_run(j6_engine* e, const rotor_params* p, uint32_t frame, const int32_t* __restrict x,
+               const uint16_t* __restrict w, bool fixed_w, uint16_t w0, int32_t* __restrict left,
+               int32_t* __restrict right, uint32_t n) {
+  if constexpr (R == rotor_path::off) {
+    for (uint32_t i = 0; i < n; ++i) left[i] = right[i] = x[i];
+  } else if constexpr (R == rotor_path::light) {
+    for (uint32_t i = 0; i < n; ++i) rotor_light_on(e, p, frame + i, x[i], &left[i], &right[i]);
+  } else if constexpr (R == rotor_path::still) {
+    for (uint32_t i = 0; i < n; ++i) rotor_full_step<false, false>(e, p, x[i], 0, &left[i], &right[i]);
+  } else if constexpr (R == rotor_path::dry) {
+    for (uint32_t i = 0; i < n; ++i) rotor_full_step<false>(e, p, x[i], 0, &left[i], &right[i]);
+  } else {
+    const uint32_t mix = e->rotor_mix;
+    if (fixed_w) {
+      const int32_t g = rotor_amount(mix, w0);
+      for (uint32_t i = 0; i < n; ++i) rotor_full_step<true>(e, p, x[i], g, &left[i], &right[i]);
+    } else {
+      for (uint32_t i = 0; i < n; ++i)
+        rotor_full_step<true>(e, p, x[i], rotor_amount(mix, w[i]), &left[i], &right[i]);
+    }
+  }
+}
+
+template <bool Echo, bool Reverb>
+void space_run(j6_engine* e, const space_params* p, int32_t* __restrict left, int32_t* __restrict right,
+               uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) space_step<Echo, Reverb>(e, &left[i], &right[i], p);
+}
+
+// Conditioning to output for frames [0, n) of a sounding run; `frame` is
+// the call's index of the first.
+void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint32_t frame, chain_buffers& c,
+               int16_t* out, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) c.x[i] = condition_step(e, b->headroom_target, c.t[i], c.u[i]);
+
+  switch (path.voicing) {
+    case voicing_path::safe_b3: voicing_run<voicing_path::safe_b3>(e, &b->voicing, c.x, c.w, n); break;
+    case voicing_path::safe_rock: voicing_run<voicing_path::safe_rock>(e, &b->voicing, c.x, c.w, n); break;
+    case voicing_path::b3: voicing_run<voicing_path::b3>(e, &b->voicing, c.x, c.w, n); break;
+    case voicing_path::rock: voicing_run<voicing_path::rock>(e, &b->voicing, c.x, c.w, n); break;
+    case voicing_path::crossfade: voicing_run<voicing_path::crossfade>(e, &b->voicing, c.x, c.w, n); break;
+  }
+
+  if (path.scanner_wet)
+    scanner_run<true>(e, b->scanner_depth, c.x, n);
+  else
+    scanner_run<false>(e, b->scanner_depth, c.x, n);
+
+  const bool fixed_w = path.voicing != voicing_path::crossfade;
+  const uint16_t w0 = path.voicing == voicing_path::rock ? 0x7FFF : 0;
+  switch (path.rotor) {
+    case rotor_path::off: rotor_run<rotor_path::off>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
+    case rotor_path::light: rotor_run<rotor_path::light>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
+    case rotor_path::still: rotor_run<rotor_path::still>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
+    case rotor_path::dry: rotor_run<rotor_path::dry>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
+    case rotor_path::full: rotor_run<rotor_path::full>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
+  }
+
+  if (path.echo && path.reverb)
+    space_run<true, true>(e, &b->space, c.left, c.right, n);
+  else if (path.echo)
+    space_run<true, false>(e, &b->space, c.left, c.right, n);
+  else if (path.reverb)
+    space_run<false, true>(e, &b->space, c.left, c.right, n);
+
+  for (uint32_t i = 0; i < n; ++i) {
+    int32_t l = c.left[i], r = c.right[i];
+    output_guard_step(e, &l, &r);
+    out[2 * i] = sat16(q15_mul_floor(l, c.fade[i]));
+    out[2 * i + 1] = sat16(q15_mul_floor(r, c.fade[i]));
+  }
+}
+
+// Sound-or-silence for frames [0, n) of a chunk and the chain for every
+// frame that is not silent.  `frame` is the call's index of frame 0.
+void chunk_chain(j6_engine* e, const chain_block* b, const render_path& path, uint32_t frame, const int32_t* total,
+                 const uint8_t* sound, chain_buffers& c, int16_t* out, uint32_t n) {
+  uint32_t i = 0;
+  while (i < n) {
+    // the run of frames up to the next silent one: their decisions do not
+    // depend on the later stages, only on the DC tracker, kept here
+    uint32_t j = i;
+    bool silent = false;
+    for (; j < n; ++j) {
+      const frame_decision d = tail_step(e, sound[j] != 0, total[j]);
+      if (d.kind == frame_kind::silent) {
+        silent = true;
+        break;
+      }
+      e->dc_track = d.u;
+      c.t[j - i] = d.t;
+      c.u[j - i] = d.u;
+      c.fade[j - i] = e->out_fade;
+    }
+    if (j > i) chain_run(e, b, path, frame + i, c, out + 2 * i, j - i);
+    if (!silent) break;
+    silent_frame(e);
+    out[2 * j] = 0;
+    out[2 * j + 1] = 0;
+    i = j + 1;
+  }
+}
+
+// ---- the block ---------------------------------------------------------------
+
+template <wheel_path K>
+void render_steady(j6_engine* e, const render_path& path, weight_form form, int16_t* out, uint32_t frames) {
+  steady_setup(e, frames, form);  // the weights, the wheel list, the wheels brought to the clock
+  chain_block chain;
+  chain_setup(e, &chain);
+  percussion_block perc;
+  percussion_setup(e, &perc);
+
+  const uint32_t c0 = e->clock;
+  wheel_set ps;
+  set_clear(&ps);
+  percussion_run pr{};
+  if (path.percussion) {
+    pr.frames = percussion_frames(e->percussion_env, frames);
+    pr.count = perc.count;
+    for (uint8_t j = 0; j < perc.count; ++j) pr.slot[j] = set_add(&ps, perc.wheel[j], pr.frames);
+    set_start(e, &ps, c0);
+  }
+
+  int32_t buf[kWheelBuffer];
+  int32_t total[kSteadyChunk];
+  uint8_t sound[kSteadyChunk];
+  std::memset(sound, 1, sizeof sound);  // steady frames always sound
+  chain_buffers c;
+  for (uint32_t start = 0; start < frames; start += kSteadyChunk) {
+    const uint32_t n = frames - start < kSteadyChunk ? frames - start : kSteadyChunk;
+    steady_chunk<K>(e, n, total);
+    if (path.percussion) {
+      set_evaluate<K>(e, &ps, start, n, buf, kSteadyChunk);
+      percussion_chunk(e, &pr, start, n, buf, kSteadyChunk, total, sound);
+    }
+    chunk_chain(e, &chain, path, start, total, sound, c, out + 2 * start, n);
+  }
+  e->clock = c0 + frames;
+
+  // the listed wheels end at the block's last frame
+  uint8_t listed[J6_WHEELS] = {};
+  for (uint8_t j = 0; j < e->wheel_list_count; ++j) {
+    const uint8_t w = e->wheel_list[j];
+    listed[w] = 1;
+    e->wheel_synced[w] = e->wheel_stamp[w] = e->clock;
+  }
+  set_finish(e, &ps, c0, listed);
+  for (j6_voice& v : e->voice) {
+    if (!v.active) continue;
+    const uint32_t age = v.age + frames;
+    v.age = static_cast<uint16_t>(age < 0xFFFFu ? age : 0xFFFFu);
+  }
+}
+
+template <wheel_path K>
+void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t frames) {
+  wheel_set ws;
+  set_clear(&ws);
+  voice_run vr;
+  voice_setup(e, &vr, &ws, frames);
+  chain_block chain;
+  chain_setup(e, &chain);
+  percussion_block perc;
+  percussion_setup(e, &perc);
+  percussion_run pr{};
+  if (path.percussion) {
+    pr.frames = percussion_frames(e->percussion_env, frames);
+    pr.count = perc.count;
+    for (uint8_t j = 0; j < perc.count; ++j) pr.slot[j] = set_add(&ws, perc.wheel[j], pr.frames);
+  }
+  const uint32_t c0 = e->clock;
+  set_start(e, &ws, c0);
+
+  int32_t buf[kWheelBuffer];
+  int32_t total[kVoiceChunk];
+  uint8_t sound[kVoiceChunk];
+  chain_buffers c;
+  for (uint32_t start = 0; start < frames; start += kVoiceChunk) {
+    const uint32_t n = frames - start < kVoiceChunk ? frames - start : kVoiceChunk;
+    if (!vr.settled) vr.settled = !ramp_bars(e, vr.gain);
+    set_evaluate<K>(e, &ws, start, n, buf, kVoiceChunk);
+    std::memset(total, 0, sizeof total);
+    std::memset(sound, 0, sizeof sound);
+    for (uint8_t k = 0; k < vr.count; ++k) voice_chunk(e, vr.v[k], vr.gain, start, n, buf, total, sound);
+    if (path.percussion) percussion_chunk(e, &pr, start, n, buf, kVoiceChunk, total, sound);
+    chunk_chain(e, &chain, path, start, total, sound, c, out + 2 * start, n);
+  }
+  e->clock = c0 + frames;
+  set_finish(e, &ws, c0, nullptr);
+}
+
+template <weight_form W, bool Recheck>
+void render_fast(j6_engine* e, int16_t* out, uint32_t frames) {
+  if (out == nullptr) return;
+  render_path path = classify_block(e, frames);
+  // c looks at the voices a second time before taking steady-chord mode
+  if (Recheck && path.summing == sum_path::steady && !steady_chord_eligible(e)) path.summing = sum_path::voices;
+  switch (path.summing) {
+    case sum_path::shortcut:
+      shortcut(e, out, frames);
+      return;
+    case sum_path::general:
+      render_loop<render_form{true, W, Recheck, decay_form::stepped}>(e, out, frames);
+      return;
+    case sum_path::steady:
+      switch (path.wheels) {
+        case wheel_path::sine: render_steady<wheel_path::sine>(e, path, W, out, frames); return;
+        case wheel_path::organ: render_steady<wheel_path::organ>(e, path, W, out, frames); return;
+        default: render_steady<wheel_path::saw>(e, path, W, out, frames); return;
+      }
+    case sum_path::voices:
+      switch (path.wheels) {
+        case wheel_path::sine: render_voices<wheel_path::sine>(e, path, out, frames); return;
+        case wheel_path::organ: render_voices<wheel_path::organ>(e, path, out, frames); return;
+        default: render_voices<wheel_path::saw>(e, path, out, frames); return;
+      }
+  }
+}
+
+}  // namespace
 
 void j6_render_stereo_a(j6_engine* e, int16_t* out, uint32_t frames) {
-  render_loop<render_form{true, weight_form::bank_table, false, decay_form::stepped}>(e, out, frames);
+  render_fast<weight_form::bank_table, false>(e, out, frames);
 }
 void j6_render_stereo_b(j6_engine* e, int16_t* out, uint32_t frames) {
-  render_loop<render_form{true, weight_form::per_voice, false, decay_form::stepped}>(e, out, frames);
+  render_fast<weight_form::per_voice, false>(e, out, frames);
 }
 void j6_render_stereo_c(j6_engine* e, int16_t* out, uint32_t frames) {
-  render_loop<render_form{true, weight_form::per_voice, true, decay_form::stepped}>(e, out, frames);
+  render_fast<weight_form::per_voice, true>(e, out, frames);
 }

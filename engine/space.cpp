@@ -17,53 +17,6 @@
 //   modulo 16384).
 #include "space.h"
 
-#include "fixed_point.h"
-
-namespace {
-
-constexpr uint32_t kEchoMask = 16383;
-
-void echo(j6_engine* e, int32_t sum, int32_t* left, int32_t* right, const space_params* p) {
-  const uint32_t i = e->delay_pos & kEchoMask;
-  e->delay_pos += 1;
-  const int32_t tap = e->delay_line[(i - static_cast<uint32_t>(p->echo_delay)) & kEchoMask];
-  e->delay_line[i] = sat16((e->delay_feedback * tap) / 130 + sum / 4);
-  const int32_t level = e->delay_mix;
-  *left = wrap_add(*left, level * (((100 - p->delay_tone / 3) * tap) / 100) / 100);
-  *right = wrap_add(*right, level * (((p->delay_tone / 5 + 80) * tap) / 100) / 100);
-}
-
-// One damped feedback line: read, low-pass, write back with the input.
-int32_t reverb_line(int16_t* line, uint32_t index, int32_t* lp, int32_t x, const space_params* p) {
-  const int32_t v = line[index];
-  *lp += div_by_reciprocal(v - *lp, p->damp_div, p->damp_recip);
-  line[index] = sat16((*lp * p->feedback) / 256 + x);
-  return v;
-}
-
-void reverb(j6_engine* e, int32_t sum, int32_t* left, int32_t* right, const space_params* p) {
-  const uint32_t m = e->reverb_pos;  // one counter for all three lines and the diffuser
-  e->reverb_pos = m + 1;
-  const int32_t x = sum / 8;
-  const int32_t a = reverb_line(e->reverb_line_a, m & 1023, &e->reverb_lp_a, x, p);
-  const int32_t b = reverb_line(e->reverb_line_b, m & 2047, &e->reverb_lp_b, x, p);
-  const int32_t c = reverb_line(e->reverb_line_c, m & 4095, &e->reverb_lp_c, x, p);
-  const int32_t avg = (a + b + c) / 3;
-
-  const uint32_t id = m & 511;
-  const int32_t dd = e->reverb_diffuse[id];
-  const int32_t d3 = dd / 3;
-  e->reverb_diffuse[id] = sat16(avg + d3);
-  const int32_t out = avg - d3;
-
-  const int32_t level = e->reverb_mix;
-  *left = wrap_add(*left, (out * level) / 100);
-  // Room 1 sends the diffuser's delayed sample itself to the right.
-  *right = wrap_add(*right, (p->reverb_type == 1 ? level * dd : out * level) / 110);
-}
-
-}  // namespace
-
 void space_setup(const j6_engine* e, space_params* p) {
   static constexpr int32_t kBaseFeedback[3] = {76, 115, 152};
   p->echo_delay = e->delay_time * 140 + 1400;
@@ -77,14 +30,13 @@ void space_setup(const j6_engine* e, space_params* p) {
 }
 
 void space_process(j6_engine* e, int32_t* left, int32_t* right, const space_params* p) {
-  const int32_t sum = wrap_add(*left, *right);
   const bool reverb_on = p->reverb_type != 0 && e->reverb_mix != 0;
   if (e->delay_mix != 0) {
-    echo(e, sum, left, right, p);
+    if (reverb_on)
+      space_step<true, true>(e, left, right, p);
+    else
+      space_step<true, false>(e, left, right, p);
   } else if (reverb_on) {
-    // Only the reverb runs: wipe the echo line one entry per sample.
-    e->delay_line[e->delay_pos & kEchoMask] = 0;
-    e->delay_pos += 1;
+    space_step<false, true>(e, left, right, p);
   }
-  if (reverb_on) reverb(e, sum, left, right, p);
 }

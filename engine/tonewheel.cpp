@@ -1,7 +1,5 @@
 #include "tonewheel.h"
 
-#include "fixed_point.h"
-
 uint8_t wheel_for_bar(uint8_t note, uint8_t drawbar) {
   int n = note + b3_offset[drawbar];
   if (drawbar == 0 && n <= 35) n += 12;  // keys up to 47 play the 16' bar at 8' pitch
@@ -30,12 +28,7 @@ int32_t wheel_sample(const j6_engine* e, uint8_t w) {
     }
     if (b == 0) return o;
   }
-  const int16_t* row = j6_saw_lut[e->saw_band[w]];
-  const uint32_t i = p >> 23;
-  const int32_t f = static_cast<int32_t>((p >> 15) & 255);
-  const int32_t s0 = row[i];
-  const int32_t s1 = row[(i + 1) & 511];
-  const int32_t s = s0 + (((s1 - s0) * f) >> 8);
+  const int32_t s = saw_shape(j6_saw_lut[e->saw_band[w]], p);
   if (b == 0x7FFF) return s;
   // (s - o) * b stays within 32 bits for every reachable pair; 64 bits keeps
   // it defined for any pair.
