@@ -400,36 +400,66 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
 
 // ---- steady chords -------------------------------------------------------------
 
-// Frames [0, n) of a steady chunk: T = sum R x wheel_drive, S = sum R x wheel_leak.
+// G listed wheels over frames [0, n) of a steady chunk, their phases and
+// last samples written back: t[i] += sum R x wheel_drive, and with Leak
+// also s[i] += sum R x wheel_leak.  Several wheels per pass share the loads
+// and stores of the sums.
+template <wheel_path K, int G, bool Leak>
+inline void steady_wheels(j6_engine* e, const uint8_t* c, uint32_t n, int32_t* __restrict t, int32_t* __restrict s) {
+  wheel_shape sh[G];
+  uint32_t inc[G], p[G];
+  int32_t drive[G], leak[G], r[G];
+  for (int g = 0; g < G; ++g) {
+    sh[g] = shape_of(e, c[g]);
+    inc[g] = e->wheel_inc[c[g]];
+    p[g] = e->wheel_phase[c[g]];
+    drive[g] = e->wheel_drive[c[g]];
+    leak[g] = e->wheel_leak[c[g]];
+    r[g] = 0;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    int32_t dt = 0, ds = 0;
+    for (int g = 0; g < G; ++g) {
+      p[g] += inc[g];
+      r[g] = shape_at<K>(sh[g], p[g]);
+      dt += r[g] * drive[g];
+      if (Leak) ds += r[g] * leak[g];
+    }
+    t[i] += dt;
+    if (Leak) s[i] += ds;
+  }
+  for (int g = 0; g < G; ++g) {
+    e->wheel_phase[c[g]] = p[g];
+    e->wheel_value[c[g]] = r[g];
+  }
+}
+
+// The listed wheels without (Leak false) or with a leak count, G at a time.
+template <wheel_path K, bool Leak>
+void steady_group(j6_engine* e, const uint8_t* c, uint8_t count, uint32_t n, int32_t* t, int32_t* s) {
+  constexpr int G = K == wheel_path::sine ? 4 : 2;
+  uint8_t j = 0;
+  for (; j + G <= count; j += G) steady_wheels<K, G, Leak>(e, c + j, n, t, s);
+  for (; j < count; ++j) steady_wheels<K, 1, Leak>(e, c + j, n, t, s);
+}
+
+// Frames [0, n) of a steady chunk: total = trunc(T / 4096) plus the leakage
+// share of S, T = sum R x wheel_drive, S = sum R x wheel_leak.
 template <wheel_path K>
 void steady_chunk(j6_engine* e, uint32_t n, int32_t* total) {
-  int32_t t[kSteadyChunk] = {};
-  int32_t s[kSteadyChunk] = {};
+  uint8_t plain[J6_WHEELS], leaking[J6_WHEELS];
+  uint8_t np = 0, nl = 0;
   for (uint8_t j = 0; j < e->wheel_list_count; ++j) {
     const uint8_t c = e->wheel_list[j];
-    const wheel_shape sh = shape_of(e, c);
-    const uint32_t inc = e->wheel_inc[c];
-    const int32_t drive = e->wheel_drive[c];
-    const int32_t leak = e->wheel_leak[c];
-    uint32_t p = e->wheel_phase[c];
-    int32_t r = 0;
-    if (leak != 0) {
-      for (uint32_t i = 0; i < n; ++i) {
-        p += inc;
-        r = shape_at<K>(sh, p);
-        t[i] += r * drive;
-        s[i] += r * leak;
-      }
-    } else {
-      for (uint32_t i = 0; i < n; ++i) {
-        p += inc;
-        r = shape_at<K>(sh, p);
-        t[i] += r * drive;
-      }
-    }
-    e->wheel_phase[c] = p;
-    e->wheel_value[c] = r;
+    if (e->wheel_leak[c] != 0)
+      leaking[nl++] = c;
+    else
+      plain[np++] = c;
   }
+  int32_t t[kSteadyChunk] = {};
+  int32_t s[kSteadyChunk] = {};
+  steady_group<K, false>(e, plain, np, n, t, s);
+  steady_group<K, true>(e, leaking, nl, n, t, s);
   const int32_t leakage = e->leakage;
   if (leakage != 0)
     for (uint32_t i = 0; i < n; ++i) total[i] = t[i] / 4096 + leakage * s[i] / 2700;

@@ -160,6 +160,11 @@ void apply_flags(scenario& s, bool may_key) {
     e.delay_mix = 0;
     if (reverb) (r.one_in(2) ? e.reverb_type : e.reverb_mix) = 0;
   } else if (!scanner && e.delay_mix == 0 && !reverb) {
+    if (r.one_in(4)) {  // echo and reverb together
+      e.delay_mix = static_cast<uint8_t>(1 + r.below(100));
+      e.reverb_type = static_cast<uint8_t>(1 + r.below(5));
+      e.reverb_mix = static_cast<uint8_t>(1 + r.below(100));
+    }
     switch (r.below(3)) {  // at least one effect on, more at times
       case 0:
         e.vibrato_mode = static_cast<uint8_t>(1 + r.below(6));
@@ -208,6 +213,11 @@ void jiggle(scenario& s) {
     case 12: e.reverb_decay = r.byte(); break;
     case 13: e.reverb_damp = static_cast<uint8_t>(r.below(101)); break;
     case 14: e.vibrato_depth = static_cast<uint8_t>(r.below(101)); break;
+    case 15:
+      // a full rotor switched off long ago has run down to a stop (tens of
+      // thousands of frames): stand for that run-down
+      if (!e.rotor_on && !e.safe) e.horn_speed = e.drum_speed = 0;
+      break;
     default: break;
   }
 }
@@ -400,6 +410,18 @@ uint32_t block_flags(const j6_engine& e) {
   return m;
 }
 
+void diff_coverage::tally(const render_path& p) {
+  ++summing[static_cast<int>(p.summing)];
+  if (p.summing != sum_path::steady && p.summing != sum_path::voices) return;
+  const int s = p.summing == sum_path::steady ? 0 : 1;
+  ++summing_wheels[s][static_cast<int>(p.wheels)];
+  ++voicing[static_cast<int>(p.voicing)];
+  ++rotor[static_cast<int>(p.rotor)];
+  ++scanner[p.scanner_wet ? 1 : 0];
+  ++space[(p.echo ? 1 : 0) + (p.reverb ? 2 : 0)];
+  ++percussion[s][p.percussion ? 1 : 0];
+}
+
 std::string diff_coverage::missing() const {
   std::string s;
   auto need = [&s](bool ok, const std::string& what) {
@@ -414,6 +436,19 @@ std::string diff_coverage::missing() const {
   need(clock_wrap > 0, "the clock's wrap");
   need(rotor_stopped > 0, "a stopped full rotor");
   need(steals > 0, "a voice stolen in a full chord");
+  const char* summing_name[] = {"shortcut", "steady", "voices", "general"};
+  const char* wheel_name[] = {"sine", "organ", "saw"};
+  for (int i = 0; i < 4; ++i) need(summing[i] > 0, std::string("summing path ") + summing_name[i]);
+  for (int i = 0; i < 2; ++i)
+    for (int w = 0; w < 3; ++w)
+      need(summing_wheels[i][w] > 0, std::string("summing path ") + summing_name[i + 1] + " with " + wheel_name[w] + " wheels");
+  for (int i = 0; i < 5; ++i) need(voicing[i] > 0, "voicing path " + std::to_string(i));
+  for (int i = 0; i < 5; ++i) need(rotor[i] > 0, "rotor path " + std::to_string(i));
+  need(scanner[0] > 0 && scanner[1] > 0, "scanner dry and wet");
+  for (int i = 0; i < 4; ++i) need(space[i] > 0, "space form " + std::to_string(i) + " (echo 1, reverb 2)");
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 2; ++k)
+      need(percussion[i][k] > 0, std::string("percussion ") + (k ? "sounding" : "idle") + " in " + summing_name[i + 1]);
   return s;
 }
 
@@ -439,6 +474,7 @@ std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov,
     bool null_out = false;
     const uint32_t frames = block_frames(s, null_out);
     if (hook) hook(diff_block{seed, block, ref, frames, null_out});
+    if (!null_out) cov.tally(classify_block(&ref, frames));
 
     const bool silent = !null_out && silent_shortcut(ref, frames);
     const bool steady = !null_out && !silent && steady_chord(ref);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "j6_engine.h"
+#include "render_path.h"
 
 // The mode flags a block can be specialised on, as bits.
 enum diff_flag : uint32_t {
@@ -55,6 +56,18 @@ struct diff_coverage {
   uint64_t rotor_stopped = 0;  // full rotor switched off with both rotors at rest
   uint64_t clock_wrap = 0;  // blocks whose frames carry the clock past 2^32
   uint64_t steals = 0;      // note-ons that took a held voice of a full chord
+
+  // The fast render's own choice for each block (classify_block): every
+  // summing path, each fast summing path with every wheel form, and every
+  // form of each stage on the blocks that run the fast stages.
+  uint64_t summing[4] = {};
+  uint64_t summing_wheels[2][3] = {};  // steady, voices x sine, organ, saw
+  uint64_t voicing[5] = {};
+  uint64_t rotor[5] = {};
+  uint64_t scanner[2] = {};           // dry, wet
+  uint64_t space[4] = {};             // off, echo, reverb, both
+  uint64_t percussion[2][2] = {};     // steady, voices x idle, sounding
+  void tally(const render_path& p);
 
   // Names what was never reached, or "" when everything was.
   std::string missing() const;
