@@ -37,9 +37,17 @@ TEST_F(Keying, NoteOnFillsVoice) {
 }
 
 TEST_F(Keying, LeakWheelWrapsTopToBottom) {
-  j6_note_on(&e, 115, 0, 100);  // 8' wheel 79 -> leak 0
-  EXPECT_EQ(79, e.voice[0].wheel[2]);
-  EXPECT_EQ(0, e.voice[0].leak_wheel);
+  // The leak is the 8' wheel an octave up while one exists (up to wheel
+  // 78 + 12 = 90, the top wheel), else the wheel 79 below.
+  const struct { uint8_t note, wheel8, leak; } cases[] = {
+      {60, 36, 48}, {102, 78, 90}, {103, 79, 0}, {115, 79, 0}, {114, 90, 11},
+  };
+  for (const auto& c : cases) {
+    j6_panic(&e);
+    j6_note_on(&e, c.note, 0, 100);
+    EXPECT_EQ(c.wheel8, e.voice[0].wheel[2]) << "note " << int{c.note};
+    EXPECT_EQ(c.leak, e.voice[0].leak_wheel) << "note " << int{c.note};
+  }
 }
 
 TEST_F(Keying, ThirteenthHeldNoteStealsOldestHighestIndexOnTie) {
@@ -117,12 +125,24 @@ TEST_F(Keying, LowerReleaseWithNoUpperHeldStopsPercussion) {
 }
 
 TEST_F(Keying, PercussionWheelFolding) {
-  j6_note_on(&e, 120, 0, 100);  // 139 -> 127 -> 115 -> 103
-  EXPECT_EQ(79, e.percussion_wheel);
-  j6_panic(&e);
-  e.percussion_harmonic = 2;
-  j6_note_on(&e, 5, 0, 100);  // 17 -> 29
-  EXPECT_EQ(5, e.percussion_wheel);
+  // The second (12) or third (19) harmonic's note, folded into 24..114;
+  // notes up to 23 go up an octave, so 23 is the last one lifted.
+  const struct { uint8_t harmonic, note, wheel; } cases[] = {
+      {3, 120, 79},  // 139 -> 127 -> 115 -> 103
+      {2, 5, 5},     // 17 -> 29
+      {2, 11, 11},   // 23 -> 35
+      {2, 12, 0},    // 24 stays
+      {3, 4, 11},    // 23 -> 35
+      {3, 5, 0},     // 24 stays
+      {2, 102, 90},  // 114 stays
+      {2, 103, 79},  // 115 -> 103
+  };
+  for (const auto& c : cases) {
+    j6_panic(&e);
+    e.percussion_harmonic = c.harmonic;
+    j6_note_on(&e, c.note, 0, 100);
+    EXPECT_EQ(c.wheel, e.percussion_wheel) << "note " << int{c.note} << " harmonic " << int{c.harmonic};
+  }
 }
 
 TEST_F(Keying, DrawbarClampsAndIgnoresBadBank) {

@@ -57,6 +57,19 @@ TEST(Render, EnvelopeRisesThenFreesAfterRelease) {
   EXPECT_EQ(255, a.voice[0].level);
   render(&a, 1, 256);
   EXPECT_EQ(0, a.voice[0].active);
+
+  // Released during the attack, the level steps down from a multiple of
+  // 1024 onto 256 exactly, and a released voice at 256 ends instead of
+  // sounding once more at 0.
+  dry(&a);
+  j6_note_on(&a, 60, 1, 100);
+  render(&a, 2, 256);
+  j6_note_off(&a, 60, 1);
+  render(&a, 7, 256);  // 2048 - 7 * 256
+  EXPECT_EQ(1, a.voice[0].active);
+  EXPECT_EQ(256, a.voice[0].level);
+  render(&a, 1, 256);
+  EXPECT_EQ(0, a.voice[0].active);
 }
 
 TEST(Render, FadeOpensOnFirstSoundingFrameAndClosesIn63Frames) {

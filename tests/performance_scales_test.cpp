@@ -59,6 +59,7 @@ TEST(PerformanceScales, QuantizeMovesToTheNearestScaleNoteLowerFirst) {
       {0, 1, 0, 61, 61},    // quantize off
       {0, 20, 0, 66, 66},
       {1, 20, 1, 0, 1},     // nothing below 0: the search only goes up
+      {0, 1, 1, 1, 0},      // note 0 itself is one down, and the lower wins
       {6, 20, 1, 127, 126},
       {1, 20, 1, 127, 125}, // nothing above 127: two steps down
       {0, 20, 1, 66, 67},   // pentatonic 0 2 4 7 9: 67 is one up, 64 two down

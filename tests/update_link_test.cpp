@@ -241,6 +241,7 @@ TEST(LinkRead, RepliesAreAcceptedOnlyWhenEveryFieldMatches) {
       {"code 0x31", {reply_msg({.code = 0x31})}, -1, 0},
       {"offset echo 513", {reply_msg({.offset = 513})}, -1, 0},
       {"length echo 5", {reply_msg({.length = 5, .extra_data = -1})}, -1, 0},
+      {"length echo 0x010004: its top byte counts", {reply_msg({.length = 0x10004, .extra_data = -0x10000})}, -1, 0},
       {"one data byte more", {reply_msg({.extra_data = 1})}, -1, 0},
       {"payload length field one short", {reply_msg({.payload_len_delta = -1})}, -1, 0},
       {"prefix 0x00 0x58", {reply_msg({.prefix1 = 0x58})}, -1, 0},

@@ -46,6 +46,9 @@ struct claim_case {
 TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
   static std::vector<uint8_t> plain = rig_plain();
   static std::vector<uint8_t> untagged = rig_pack({"--no-loader-tag"});
+  // The longest loader a stage holds: its staged length is the largest a
+  // stage header may name.
+  static std::vector<uint8_t> longest = rig_pack({"--loader-size", std::to_string(J6_STAGE_BODY_MAX)});
   const auto tag = [](const uint8_t* t, uint32_t n) { std::memcpy(at(J6_OWNER_AT), t, n); };
   const auto foreign_tag = [] { std::memcpy(at(J6_OWNER_AT), "FOREIGN-OTA-STAG", J6_OWNER_BYTES); };
   const auto stale = [] { stale_from(plain); };
@@ -67,6 +70,14 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
        0},
       {"family stage whose loader carries the tag", stale, 0},
       {"family stage whose loader lacks the tag", [] { stale_from(untagged); }, J6_OTA_STAGE_NOT_OURS},
+      {"family stage of the longest loader", [] { stale_from(longest); }, 0},
+      {"family stage whose header names LOADER.BIX",  // every byte of the name counts
+       [stale] {
+         stale();
+         *at(J6_STAGE_HEADER_AT + J6_STAGE_HDR_NAME_AT + 9) = 'X';
+         ota_crc_field_put(at(J6_STAGE_HEADER_AT), J6_STAGE_HEADER_BYTES);
+       },
+       J6_OTA_STAGE_NOT_OURS},
       {"family stage with a broken commit record",
        [stale] {
          stale();
