@@ -9,6 +9,15 @@ command -v g++ >/dev/null || need+=(g++)
 command -v nm >/dev/null || need+=(binutils)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The LV2 plugin: its headers, the rate converter, the host library its
+# test loads it with, and the tools that read its Turtle files.
+command -v pkg-config >/dev/null || need+=(pkgconf)
+[ -f /usr/include/lv2/core/lv2.h ] || need+=(lv2-dev)
+[ -f /usr/include/samplerate.h ] || need+=(libsamplerate0-dev)
+[ -f /usr/include/lilv-0/lilv/lilv.h ] || need+=(liblilv-dev)
+command -v lv2info >/dev/null || need+=(lilv-utils)
+command -v sord_validate >/dev/null || need+=(sordi)
+command -v serdi >/dev/null || need+=(serdi)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   sudo=""

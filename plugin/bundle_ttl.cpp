@@ -1,0 +1,118 @@
+// j6_bundle_ttl DIR: writes the bundle's manifest.ttl and j6.ttl into DIR
+// from the plugin's port table, with every control's default read from a
+// freshly reset engine.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "plugin_uri.h"
+#include "ports.h"
+
+namespace {
+
+const char* const kPrefixes =
+    "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+const char* const kComment =
+    "The J6 organ engine, the integer tonewheel engine of the instrument's firmware, played from MIDI "
+    "with the same MIDI map as the j6play player. The engine always runs at 44100 Hz: at a host rate "
+    "of 44100 Hz the output is the engine's 16-bit output exactly (each sample x as x / 32768); at any "
+    "other rate libsamplerate converts it to the host's rate. The output runs 256 frames (at 44100 Hz) "
+    "behind the input, so that every render call matches the player's whatever the host's cycle length; "
+    "the latency port reports it, together with what the rate converter adds. The sound is saved with "
+    "the host session as the instrument's 124-byte project record.";
+
+std::string number(const plugin_port& p, float v) {
+  char buf[32];
+  if (p.integer)
+    std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(v));
+  else
+    std::snprintf(buf, sizeof(buf), "%.1f", static_cast<double>(v));
+  return buf;
+}
+
+std::string port_ttl(uint32_t index, const plugin_port& p, const j6_engine& power_on) {
+  std::string s = "    [\n";
+  auto line = [&](const std::string& l) { s += "        " + l + " ;\n"; };
+  switch (p.kind) {
+    case port_kind::midi_in:
+      line("a lv2:InputPort , atom:AtomPort");
+      line("atom:bufferType atom:Sequence");
+      line("atom:supports midi:MidiEvent");
+      line("lv2:designation lv2:control");
+      break;
+    case port_kind::audio_out:
+      line("a lv2:OutputPort , lv2:AudioPort");
+      break;
+    case port_kind::latency_out:
+      line("a lv2:OutputPort , lv2:ControlPort");
+      line("lv2:designation lv2:latency");
+      line("lv2:portProperty lv2:reportsLatency , lv2:integer");
+      line("lv2:minimum 0");
+      line("lv2:maximum 65536");
+      break;
+    case port_kind::control: {
+      line("a lv2:InputPort , lv2:ControlPort");
+      line("lv2:default " + number(p, port_default(p, power_on)));
+      line("lv2:minimum " + number(p, p.min));
+      line("lv2:maximum " + number(p, p.max));
+      if (p.toggle)
+        line("lv2:portProperty lv2:toggled");
+      else if (p.labels != nullptr)
+        line("lv2:portProperty lv2:integer , lv2:enumeration");
+      else if (p.integer)
+        line("lv2:portProperty lv2:integer");
+      for (const port_label* l = p.labels; l != nullptr && l->label != nullptr; ++l)
+        line("lv2:scalePoint [ rdfs:label \"" + std::string(l->label) + "\" ; rdf:value " + std::to_string(l->value) +
+             " ]");
+      break;
+    }
+  }
+  line("lv2:index " + std::to_string(index));
+  line("lv2:symbol \"" + std::string(p.symbol) + "\"");
+  s += "        lv2:name \"" + std::string(p.name) + "\"\n    ]";
+  return s;
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "j6_bundle_ttl: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: j6_bundle_ttl DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  static j6_engine power_on;
+  j6_reset(&power_on);
+
+  std::string manifest = kPrefixes;
+  manifest += "<" J6_PLUGIN_URI ">\n    a lv2:Plugin ;\n    lv2:binary <j6.so> ;\n    rdfs:seeAlso <j6.ttl> .\n";
+
+  std::string plugin = kPrefixes;
+  plugin += "<" J6_PLUGIN_URI ">\n    a lv2:Plugin , lv2:InstrumentPlugin ;\n    doap:name \"J6 organ\" ;\n";
+  plugin += "    rdfs:comment \"" + std::string(kComment) + "\" ;\n";
+  plugin += "    lv2:requiredFeature urid:map ;\n    lv2:optionalFeature lv2:hardRTCapable ;\n";
+  plugin += "    lv2:extensionData state:interface ;\n    lv2:port\n";
+  for (uint32_t i = 0; i < J6_PORT_COUNT; ++i) {
+    plugin += port_ttl(i, plugin_ports[i], power_on);
+    plugin += i + 1 < J6_PORT_COUNT ? " ,\n" : " .\n";
+  }
+  return write_file(dir + "/manifest.ttl", manifest) && write_file(dir + "/j6.ttl", plugin) ? 0 : 1;
+}

@@ -1,0 +1,222 @@
+// The LV2 instrument: MIDI in, the engine's stereo out, a control port per
+// player-facing setting, and the sound saved as the 124-byte project record
+// through the state extension.
+//
+// Real-time rules for run(): everything is allocated in instantiate; run
+// takes no lock, does no file or console I/O and calls nothing that may
+// allocate.  Control ports are read at the start of each cycle and take
+// effect on that cycle's first frame (on the timeline, see timeline.h).
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "plugin_uri.h"
+#include "ports.h"
+#include "rate_bridge.h"
+#include "timeline.h"
+
+namespace {
+
+// The project record as last captured by run() or restore(), for save(),
+// which hosts may call from another thread while run() goes on.  A
+// sequence lock: odd while being written, readers retry.
+struct project_snapshot {
+  std::atomic<uint32_t> seq{0};
+  std::atomic<uint32_t> words[sizeof(j6_project) / 4];
+};
+static_assert(sizeof(j6_project) % 4 == 0);
+
+struct organ {
+  plugin_core core;
+  rate_bridge bridge;
+  project_snapshot snapshot;
+  uint64_t host_time;  // host frames run so far
+
+  const LV2_Atom_Sequence* midi_in;
+  float* out_left;
+  float* out_right;
+  float* latency;
+  const float* control[J6_PORT_COUNT];
+  int32_t seen[J6_PORT_COUNT];       // the control values last applied
+  bool adopt_controls;    // after a restore: take the ports as they are
+
+  LV2_URID urid_midi_event;
+  LV2_URID urid_chunk;
+  LV2_URID urid_project;
+};
+
+void publish(organ* o) {
+  j6_project p;
+  j6_project_capture(&p, &o->core.perf, &o->core.engine);
+  uint32_t w[sizeof(p) / 4];
+  std::memcpy(w, &p, sizeof(p));
+  const uint32_t s = o->snapshot.seq.load(std::memory_order_relaxed);
+  o->snapshot.seq.store(s + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  for (size_t i = 0; i < sizeof(p) / 4; ++i) o->snapshot.words[i].store(w[i], std::memory_order_relaxed);
+  o->snapshot.seq.store(s + 2, std::memory_order_release);
+}
+
+void read_snapshot(const organ* o, j6_project* p) {
+  uint32_t w[sizeof(*p) / 4];
+  for (;;) {
+    const uint32_t s1 = o->snapshot.seq.load(std::memory_order_acquire);
+    if (s1 & 1) continue;
+    for (size_t i = 0; i < sizeof(*p) / 4; ++i) w[i] = o->snapshot.words[i].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (o->snapshot.seq.load(std::memory_order_relaxed) == s1) break;
+  }
+  std::memcpy(p, w, sizeof(*p));
+}
+
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
+  const LV2_URID_Map* map = nullptr;
+  for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+    if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>(features[i]->data);
+  if (map == nullptr) return nullptr;
+
+  auto* o = new (std::nothrow) organ();
+  if (o == nullptr) return nullptr;
+  if (!bridge_open(&o->bridge, rate)) {
+    delete o;
+    return nullptr;
+  }
+  core_init(&o->core);
+  for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i)
+    o->seen[i] = port_value(plugin_ports[i], port_default(plugin_ports[i], o->core.engine));
+  o->urid_midi_event = map->map(map->handle, LV2_MIDI__MidiEvent);
+  o->urid_chunk = map->map(map->handle, LV2_ATOM__Chunk);
+  o->urid_project = map->map(map->handle, J6_PLUGIN_URI "#project");
+  publish(o);
+  return o;
+}
+
+void connect_port(LV2_Handle h, uint32_t port, void* data) {
+  auto* o = static_cast<organ*>(h);
+  switch (port) {
+    case J6_PORT_MIDI:
+      o->midi_in = static_cast<const LV2_Atom_Sequence*>(data);
+      break;
+    case J6_PORT_OUT_LEFT:
+      o->out_left = static_cast<float*>(data);
+      break;
+    case J6_PORT_OUT_RIGHT:
+      o->out_right = static_cast<float*>(data);
+      break;
+    case J6_PORT_LATENCY:
+      o->latency = static_cast<float*>(data);
+      break;
+    default:
+      if (port < J6_PORT_COUNT) o->control[port] = static_cast<const float*>(data);
+      break;
+  }
+}
+
+void activate(LV2_Handle h) {
+  auto* o = static_cast<organ*>(h);
+  core_restart(&o->core);
+  bridge_restart(&o->bridge);
+  o->host_time = 0;
+}
+
+// Queues the controls that moved since the last cycle, on the cycle's
+// first frame.
+void read_controls(organ* o, uint64_t frame) {
+  for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
+    if (o->control[i] == nullptr) continue;
+    const int32_t v = port_value(plugin_ports[i], *o->control[i]);
+    if (o->adopt_controls) {
+      o->seen[i] = v;
+    } else if (v != o->seen[i] && core_queue_port(&o->core, frame, i, v)) {
+      o->seen[i] = v;
+    }
+  }
+  o->adopt_controls = false;
+}
+
+void run(LV2_Handle h, uint32_t frames) {
+  auto* o = static_cast<organ*>(h);
+  if (o->latency != nullptr) *o->latency = static_cast<float>(o->bridge.latency);
+  read_controls(o, bridge_engine_frame(&o->bridge, o->host_time));
+
+  const LV2_Atom_Event* ev = nullptr;
+  if (o->midi_in != nullptr && o->midi_in->atom.size >= sizeof(LV2_Atom_Sequence_Body))
+    ev = lv2_atom_sequence_begin(&o->midi_in->body);
+  auto more = [&] { return ev != nullptr && !lv2_atom_sequence_is_end(&o->midi_in->body, o->midi_in->atom.size, ev); };
+
+  // Events are taken in sequence order; a time outside the cycle or
+  // earlier than the previous event's is moved to the nearest frame that
+  // keeps the order.
+  uint32_t last = 0;
+  for (uint32_t p0 = 0; p0 < frames; p0 += o->bridge.piece) {
+    const uint32_t p1 = frames - p0 > o->bridge.piece ? p0 + o->bridge.piece : frames;
+    for (; more(); ev = lv2_atom_sequence_next(ev)) {
+      int64_t t = ev->time.frames;
+      uint32_t at = t < static_cast<int64_t>(last) ? last : t >= static_cast<int64_t>(frames) ? frames - 1 : static_cast<uint32_t>(t);
+      if (at >= p1) break;
+      last = at;
+      if (ev->body.type != o->urid_midi_event) continue;
+      core_queue_midi(&o->core, bridge_engine_frame(&o->bridge, o->host_time + at),
+                      static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body)), ev->body.size);
+    }
+    core_advance(&o->core, bridge_engine_frame(&o->bridge, o->host_time + p1));
+    if (o->out_left != nullptr && o->out_right != nullptr)
+      bridge_output(&o->bridge, &o->core, o->host_time + p0, p1 - p0, o->out_left + p0, o->out_right + p0);
+  }
+  o->host_time += frames;
+  publish(o);
+}
+
+void cleanup(LV2_Handle h) {
+  auto* o = static_cast<organ*>(h);
+  bridge_close(&o->bridge);
+  delete o;
+}
+
+LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
+                      const LV2_Feature* const*) {
+  auto* o = static_cast<organ*>(h);
+  j6_project p;
+  read_snapshot(o, &p);
+  return store(handle, o->urid_project, &p, sizeof(p), o->urid_chunk, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                         const LV2_Feature* const*) {
+  auto* o = static_cast<organ*>(h);
+  size_t size = 0;
+  uint32_t type = 0, flags = 0;
+  const void* value = retrieve(handle, o->urid_project, &size, &type, &flags);
+  if (value == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+  if (type != o->urid_chunk || size != sizeof(j6_project)) return LV2_STATE_ERR_BAD_TYPE;
+  j6_project p;
+  std::memcpy(&p, value, sizeof(p));
+  if (j6_project_apply(&p, &o->core.perf, &o->core.engine) == 0) return LV2_STATE_ERR_UNKNOWN;
+  // The record is the sound now: the control ports, whatever they say,
+  // only count again once they move.
+  o->adopt_controls = true;
+  publish(o);
+  return LV2_STATE_SUCCESS;
+}
+
+const void* extension_data(const char* uri) {
+  static const LV2_State_Interface state = {save, restore};
+  if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+  return nullptr;
+}
+
+const LV2_Descriptor kDescriptor = {J6_PLUGIN_URI, instantiate, connect_port, activate, run, nullptr, cleanup,
+                                    extension_data};
+
+}  // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+  return index == 0 ? &kDescriptor : nullptr;
+}

@@ -1,0 +1,65 @@
+// The plugin's ports, in index order: one table that the plugin reads to
+// apply a control and that the bundle generator writes into the plugin
+// description, so that the Turtle file and the code cannot disagree.
+//
+// Every control's default is read from an engine just after j6_reset, so
+// the plugin opens with the organ's power-on sound.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "j6_engine.h"
+
+enum class port_kind : uint8_t { midi_in, audio_out, latency_out, control };
+
+// What a control writes.
+enum class port_target : uint8_t {
+  none,
+  drawbar,  // j6_drawbar(bank, bar, value): only the target, the ramp follows
+  field,    // one parameter byte of the engine record
+  master,   // the output level, Q15 0..32767, ramped per sample
+};
+
+struct port_label {
+  int value;
+  const char* label;
+};
+
+struct plugin_port {
+  const char* symbol;
+  const char* name;
+  port_kind kind;
+  port_target target;
+  // Controls: the range in the units the host shows.  Integer controls are
+  // rounded to the nearest integer and clamped to [min, max].
+  float min;
+  float max;
+  bool integer;
+  bool toggle;
+  uint8_t bank;  // drawbar
+  uint8_t bar;   // drawbar
+  uint8_t j6_engine::*field;
+  const port_label* labels;  // enumeration values, null-terminated by label
+};
+
+inline constexpr uint32_t J6_PORT_MIDI = 0;
+inline constexpr uint32_t J6_PORT_OUT_LEFT = 1;
+inline constexpr uint32_t J6_PORT_OUT_RIGHT = 2;
+inline constexpr uint32_t J6_PORT_LATENCY = 3;
+inline constexpr uint32_t J6_PORT_FIRST_CONTROL = 4;
+inline constexpr uint32_t J6_PORT_COUNT = 44;
+
+extern const plugin_port plugin_ports[J6_PORT_COUNT];
+
+// The default of a control port: its value in `power_on`, an engine just
+// after j6_reset, or full level for the master.
+float port_default(const plugin_port& p, const j6_engine& power_on);
+
+// A host's float value as the integer the control applies: for the master
+// the Q15 gain round(v * 32767), otherwise round(v); both clamped to range.
+int32_t port_value(const plugin_port& p, float v);
+
+// Writes a control's integer value into the engine; the master is not an
+// engine field and is left to the caller.
+void port_apply(const plugin_port& p, j6_engine* e, int32_t value);

@@ -1,0 +1,76 @@
+// The plugin's engine timeline: MIDI events and control changes in, engine
+// PCM out, rendered in exactly the calls j6play makes for the same input,
+// whatever lengths the host's cycles have.
+//
+// Why there is a delay: the engine's output depends on how its frames are
+// split into render calls (the drawbar ramp steps on frames 0, 16, 32 of
+// each call, and the summing mode is chosen once per call).  j6play renders
+// blocks of J6_PLUGIN_BLOCK frames, restarting the count at every event.
+// To make the same calls, the timeline renders a block only once it knows
+// every event that could fall inside it, so the output runs
+// J6_PLUGIN_BLOCK frames behind the input: the latency the plugin reports.
+//
+// Everything is sized here, at compile time; no function allocates, locks
+// or does I/O, so all of them may run in the audio thread.
+#pragma once
+
+#include <cstdint>
+
+#include "j6_engine.h"
+#include "j6_performance.h"
+
+inline constexpr uint32_t J6_PLUGIN_BLOCK = 256;
+// The longest stretch of input one core_advance call may add.
+inline constexpr uint32_t J6_PLUGIN_PIECE = 4096;
+inline constexpr uint32_t J6_PLUGIN_EVENTS = 8192;
+inline constexpr uint32_t J6_PLUGIN_RING = J6_PLUGIN_BLOCK + J6_PLUGIN_PIECE;
+
+struct plugin_event {
+  uint64_t frame;  // engine frame the event takes effect on
+  uint32_t port;   // control change: the port index; MIDI: 0
+  int32_t value;   // control change: the port's integer value
+  uint8_t size;    // MIDI: 1 to 3 bytes; 0 for a control change
+  uint8_t data[3];
+};
+
+struct plugin_core {
+  j6_engine engine;
+  j6_performance perf;
+  uint32_t master_gain;    // Q15 gain on the output, ramped per frame
+  uint32_t master_target;  // Q15
+
+  plugin_event events[J6_PLUGIN_EVENTS];  // FIFO in frame order
+  uint32_t event_head;
+  uint32_t event_count;
+  uint32_t events_dropped;  // events refused because the FIFO was full
+
+  uint64_t known;       // input frames received: every event before it is queued
+  uint64_t rendered;    // engine frames rendered
+  uint64_t grid_start;  // frame of the last event (or 0): blocks count from it
+
+  int16_t ring[2 * J6_PLUGIN_RING];  // rendered frames, by frame modulo J6_PLUGIN_RING
+};
+
+// Power-on state: j6_reset, j6_performance_init, full master level, empty
+// timeline.  `core` may hold anything before.
+void core_init(plugin_core* core);
+// Starts the timeline again at frame 0 with the sound as it is: releases
+// every key, j6_panic, drops queued events.  On an engine that has not
+// sounded since j6_reset this leaves its record unchanged.
+void core_restart(plugin_core* core);
+
+// Queues a MIDI message (1 to 3 bytes) or a control change at frame
+// `frame`, which must not be earlier than `known` nor than the last queued
+// event.  Answers false, queuing nothing, when the FIFO is full.
+bool core_queue_midi(plugin_core* core, uint64_t frame, const uint8_t* bytes, uint32_t size);
+bool core_queue_port(plugin_core* core, uint64_t frame, uint32_t port, int32_t value);
+
+// Declares every event before frame `known` queued (at most J6_PLUGIN_PIECE
+// frames beyond the last call) and renders every block that is now
+// certain.  Afterwards `rendered` >= known - J6_PLUGIN_BLOCK + 1.
+void core_advance(plugin_core* core, uint64_t known);
+
+// Copies `frames` rendered frames starting at engine frame `from`
+// (interleaved stereo).  The frames must lie in [rendered - J6_PLUGIN_RING,
+// rendered).
+void core_read(const plugin_core* core, uint64_t from, uint32_t frames, int16_t* out);

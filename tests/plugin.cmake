@@ -1,0 +1,26 @@
+# The LV2 plugin, loaded by the real host library from the bundle the build
+# made, compared with j6play.  Needs liblilv-dev (tools/deps.sh installs it).
+if(J6_PLUGIN_BUILT)
+  find_path(J6_LV2_SPEC_DIR core.lv2/lv2core.ttl PATHS /usr/lib/lv2 /usr/local/lib/lv2 NO_DEFAULT_PATH)
+  add_test(NAME plugin_turtle
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/plugin_turtle_check.sh ${J6_PLUGIN_BUNDLE} urn:j6:organ "${J6_LV2_SPEC_DIR}")
+  set_tests_properties(plugin_turtle PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+if(J6_PLUGIN_BUILT AND TARGET j6play)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(LILV QUIET IMPORTED_TARGET lilv-0)
+  endif()
+  if(LILV_FOUND)
+    j6_gtest(plugin_lilv_test SOURCES plugin_lilv_test.cpp plugin_alloc_hook.cpp plugin_score_midi.cpp
+             LIBS PkgConfig::LILV j6play_core j6_performance j6_render_A)
+    target_include_directories(plugin_lilv_test PRIVATE ${PROJECT_SOURCE_DIR}/plugin)
+    target_compile_definitions(plugin_lilv_test PRIVATE
+      J6_PLUGIN_BUNDLE_DIR="${J6_PLUGIN_BUNDLE}"
+      J6PLAY_PROGRAM="$<TARGET_FILE:j6play>"
+      J6_PLUGIN_SCORE="${CMAKE_CURRENT_LIST_DIR}/plugin/notes.txt")
+    add_dependencies(plugin_lilv_test j6_lv2_bundle j6play)
+  else()
+    message(STATUS "plugin: liblilv-dev not found (tools/deps.sh installs it); the lilv test is not built")
+  endif()
+endif()

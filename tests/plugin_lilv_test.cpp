@@ -1,0 +1,400 @@
+// The LV2 plugin as a host sees it: loaded with lilv from the bundle in the
+// build directory, its ports checked against the organ's power-on state,
+// played with the MIDI events of a score in host cycles of 1, 64, 441 and
+// 4096 frames, and compared with what j6play renders for the same input.
+// Every run() call is watched by an allocation hook: one malloc inside run
+// fails the test.
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fnv.h"
+#include "j6_performance.h"
+#include "plugin_alloc_hook.h"
+#include "plugin_score_midi.h"
+#include "plugin_uri.h"
+
+namespace {
+
+// ---- the host side: URID map, the plugin, its buffers ------------------------
+
+struct urid_table {
+  std::map<std::string, LV2_URID> ids;
+  static LV2_URID map(LV2_URID_Map_Handle h, const char* uri) {
+    auto* t = static_cast<urid_table*>(h);
+    auto [it, fresh] = t->ids.emplace(uri, static_cast<LV2_URID>(t->ids.size() + 1));
+    (void)fresh;
+    return it->second;
+  }
+};
+
+struct host {
+  LilvWorld* world = nullptr;
+  const LilvPlugin* plugin = nullptr;
+  urid_table urids;
+  LV2_URID_Map map{&urids, urid_table::map};
+  LV2_Feature map_feature{LV2_URID__map, &map};
+  const LV2_Feature* features[2] = {&map_feature, nullptr};
+
+  host() {
+    world = lilv_world_new();
+    lilv_world_load_specifications(world);
+    LilvNode* bundle = lilv_new_file_uri(world, nullptr, J6_PLUGIN_BUNDLE_DIR "/");
+    lilv_world_load_bundle(world, bundle);
+    lilv_node_free(bundle);
+    LilvNode* uri = lilv_new_uri(world, J6_PLUGIN_URI);
+    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    lilv_node_free(uri);
+  }
+  ~host() { lilv_world_free(world); }
+};
+
+host& the_host() {
+  static host h;
+  return h;
+}
+
+// One instance with its port buffers.  Controls start at their defaults.
+struct instance {
+  LilvInstance* inst = nullptr;
+  std::vector<float> controls;
+  float latency = -1;
+  std::vector<float> left, right;
+  alignas(8) uint8_t midi[1 << 16];
+  uint32_t urid_sequence = 0, urid_midi = 0;
+
+  instance(double rate, uint32_t max_cycle) : left(max_cycle), right(max_cycle) {
+    host& h = the_host();
+    inst = lilv_plugin_instantiate(h.plugin, rate, h.features);
+    const uint32_t n = lilv_plugin_get_num_ports(h.plugin);
+    controls.assign(n, 0.0f);
+    std::vector<float> defaults(n);
+    lilv_plugin_get_port_ranges_float(h.plugin, nullptr, nullptr, defaults.data());
+    for (uint32_t i = 4; i < n; ++i) controls[i] = defaults[i];
+    urid_sequence = h.map.map(h.map.handle, LV2_ATOM__Sequence);
+    urid_midi = h.map.map(h.map.handle, LV2_MIDI__MidiEvent);
+    lilv_instance_connect_port(inst, 0, midi);
+    lilv_instance_connect_port(inst, 1, left.data());
+    lilv_instance_connect_port(inst, 2, right.data());
+    lilv_instance_connect_port(inst, 3, &latency);
+    for (uint32_t i = 4; i < n; ++i) lilv_instance_connect_port(inst, i, &controls[i]);
+    lilv_instance_activate(inst);
+  }
+  ~instance() {
+    lilv_instance_deactivate(inst);
+    lilv_instance_free(inst);
+  }
+
+  // Runs one cycle with `events` (frames relative to the cycle) and
+  // answers the number of allocations made inside run().
+  uint64_t run(uint32_t frames, const std::vector<timed_midi>& events) {
+    auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(midi);
+    seq->atom.type = urid_sequence;
+    seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    seq->body.unit = 0;
+    seq->body.pad = 0;
+    for (const timed_midi& m : events) {
+      auto* ev = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(&seq->body) + seq->atom.size);
+      ev->time.frames = static_cast<int64_t>(m.frame);
+      ev->body.type = urid_midi;
+      ev->body.size = m.size;
+      std::memcpy(ev + 1, m.bytes, m.size);
+      seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + m.size);
+    }
+    alloc_watch watch;
+    lilv_instance_run(inst, frames);
+    return watch.count();
+  }
+
+  const LV2_State_Interface* state() const {
+    return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(inst, LV2_STATE__interface));
+  }
+};
+
+// ---- playing a score through the plugin ----------------------------------------
+
+struct plugin_run {
+  std::vector<int16_t> pcm;  // interleaved, back in 16-bit
+  std::vector<float> left, right;
+  uint32_t latency = 0;
+  uint64_t allocations = 0;
+  bool exact = true;  // every sample was some x / 32768 exactly
+};
+
+// Plays `events` for `frames` frames after the latency, in cycles of
+// `cycle` frames; the output is taken from the latency on.
+plugin_run play(instance& in, const std::vector<timed_midi>& events, uint64_t frames, uint32_t cycle) {
+  plugin_run r;
+  size_t next = 0;
+  uint64_t t = 0;
+  in.run(0, {});  // reports the latency
+  r.latency = static_cast<uint32_t>(in.latency);
+  const uint64_t total = frames + r.latency;
+  std::vector<timed_midi> now;
+  while (t < total) {
+    const auto n = static_cast<uint32_t>(std::min<uint64_t>(cycle, total - t));
+    now.clear();
+    for (; next < events.size() && events[next].frame < t + n; ++next) {
+      timed_midi m = events[next];
+      m.frame -= t;
+      now.push_back(m);
+    }
+    r.allocations += in.run(n, now);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (t + i < r.latency) continue;
+      r.left.push_back(in.left[i]);
+      r.right.push_back(in.right[i]);
+      for (float x : {in.left[i], in.right[i]}) {
+        const float scaled = x * 32768.0f;
+        if (scaled != std::nearbyint(scaled) || scaled < -32768.0f || scaled > 32767.0f) r.exact = false;
+        r.pcm.push_back(static_cast<int16_t>(scaled));
+      }
+    }
+    t += n;
+  }
+  return r;
+}
+
+uint64_t pcm_hash(const std::vector<int16_t>& pcm) {
+  uint64_t h = kFnv64Basis;
+  for (int16_t s : pcm) {
+    const uint8_t b[2] = {static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF),
+                          static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8)};
+    h = fnv1a64(h, b, 2);
+  }
+  return h;
+}
+
+// j6play's closing line for `args`: frames and the PCM hash.
+struct j6play_total {
+  uint64_t frames = 0;
+  uint64_t pcm = 0;
+};
+j6play_total run_j6play(const std::string& args) {
+  const std::string cmd = std::string(J6PLAY_PROGRAM) + " " + args;
+  FILE* p = popen(cmd.c_str(), "r");
+  j6play_total t;
+  if (p == nullptr) return t;
+  char line[512];
+  while (std::fgets(line, sizeof(line), p) != nullptr)
+    std::sscanf(line, "total frames=%" SCNu64 " pcm=%" SCNx64, &t.frames, &t.pcm);
+  pclose(p);
+  return t;
+}
+
+// ---- tests ------------------------------------------------------------------------
+
+TEST(PluginLilv, BundleLoadsWithEveryPortAsThePowerOnState) {
+  const LilvPlugin* p = the_host().plugin;
+  ASSERT_NE(p, nullptr) << "no plugin " << J6_PLUGIN_URI << " in " << J6_PLUGIN_BUNDLE_DIR;
+  struct expected {
+    const char* symbol;
+    const char* name;
+    float min, max, def;
+  };
+  // Drawbars 16' to 1' per manual; everything else as j6_reset leaves the engine.
+  const char* const bars[9] = {"16", "5_1_3", "8", "4", "2_2_3", "2", "1_3_5", "1_1_3", "1"};
+  const char* const feet[9] = {"16'", "5 1/3'", "8'", "4'", "2 2/3'", "2'", "1 3/5'", "1 1/3'", "1'"};
+  const int power_on_bars[3][9] = {{8, 8, 8, 8, 0, 0, 0, 0, 0}, {0, 0, 8, 8, 0, 0, 0, 0, 0}, {8, 8, 8, 8, 8, 8, 0, 0, 0}};
+  std::vector<std::string> texts;
+  std::vector<expected> want;
+  const char* const manuals[3][2] = {{"upper", "Upper"}, {"lower", "Lower"}, {"pedal", "Pedal"}};
+  texts.reserve(64);
+  for (int m = 0; m < 3; ++m)
+    for (int b = 0; b < 9; ++b) {
+      texts.push_back(std::string(manuals[m][0]) + "_" + bars[b]);
+      texts.push_back(std::string(manuals[m][1]) + " " + feet[b]);
+    }
+  for (int k = 0; k < 27; ++k)
+    want.push_back({texts[2 * k].c_str(), texts[2 * k + 1].c_str(), 0, 8, static_cast<float>(power_on_bars[k / 9][k % 9])});
+  const expected rest[] = {
+      {"rotor_on", "Rotor on", 0, 1, 1},
+      {"rotor_fast", "Rotor fast", 0, 1, 1},
+      {"percussion_on", "Percussion", 0, 1, 1},
+      {"percussion_harmonic", "Percussion harmonic", 2, 3, 3},
+      {"vibrato_mode", "Vibrato mode", 0, 6, 0},
+      {"vibrato_depth", "Vibrato depth", 0, 100, 58},
+      {"drive", "Drive", 0, 100, 22},
+      {"rock", "ROCK voicing", 0, 1, 0},
+      {"safe", "SAFE voicing", 0, 1, 0},
+      {"echo_mix", "Echo mix", 0, 100, 0},
+      {"reverb_type", "Reverb type", 0, 4, 0},
+      {"reverb_mix", "Reverb mix", 0, 100, 0},
+      {"master", "Master level", 0, 1, 1},
+  };
+  for (const expected& e : rest) want.push_back(e);
+
+  LilvWorld* w = the_host().world;
+  LilvNode* audio = lilv_new_uri(w, LV2_CORE__AudioPort);
+  LilvNode* atom = lilv_new_uri(w, LV2_ATOM__AtomPort);
+  LilvNode* control = lilv_new_uri(w, LV2_CORE__ControlPort);
+  LilvNode* input = lilv_new_uri(w, LV2_CORE__InputPort);
+  LilvNode* output = lilv_new_uri(w, LV2_CORE__OutputPort);
+  LilvNode* midi_event = lilv_new_uri(w, LV2_MIDI__MidiEvent);
+  LilvNode* latency = lilv_new_uri(w, LV2_CORE__reportsLatency);
+
+  ASSERT_EQ(lilv_plugin_get_num_ports(p), 4 + want.size());
+  const struct {
+    const char* symbol;
+    const char* name;
+    LilvNode* type;
+    LilvNode* direction;
+  } io[4] = {{"midi_in", "MIDI in", atom, input},
+             {"out_left", "Left", audio, output},
+             {"out_right", "Right", audio, output},
+             {"latency", "Latency", control, output}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(p, i);
+    ASSERT_NE(port, nullptr) << "port " << i;
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(p, port)), io[i].symbol) << "port " << i;
+    LilvNode* name = lilv_port_get_name(p, port);
+    EXPECT_STREQ(lilv_node_as_string(name), io[i].name) << "port " << i;
+    lilv_node_free(name);
+    EXPECT_TRUE(lilv_port_is_a(p, port, io[i].type)) << "port " << i;
+    EXPECT_TRUE(lilv_port_is_a(p, port, io[i].direction)) << "port " << i;
+  }
+  EXPECT_TRUE(lilv_port_supports_event(p, lilv_plugin_get_port_by_index(p, 0), midi_event));
+  EXPECT_TRUE(lilv_port_has_property(p, lilv_plugin_get_port_by_index(p, 3), latency));
+  EXPECT_EQ(lilv_plugin_get_latency_port_index(p), 3u);
+
+  for (uint32_t k = 0; k < want.size(); ++k) {
+    const uint32_t i = 4 + k;
+    const LilvPort* port = lilv_plugin_get_port_by_index(p, i);
+    ASSERT_NE(port, nullptr) << "port " << i;
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(p, port)), want[k].symbol) << "port " << i;
+    LilvNode* name = lilv_port_get_name(p, port);
+    EXPECT_STREQ(lilv_node_as_string(name), want[k].name) << "port " << i;
+    lilv_node_free(name);
+    EXPECT_TRUE(lilv_port_is_a(p, port, control) && lilv_port_is_a(p, port, input)) << "port " << i;
+    LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+    lilv_port_get_range(p, port, &def, &min, &max);
+    ASSERT_TRUE(def && min && max) << "port " << i << " has no complete range";
+    EXPECT_EQ(lilv_node_as_float(min), want[k].min) << want[k].symbol;
+    EXPECT_EQ(lilv_node_as_float(max), want[k].max) << want[k].symbol;
+    EXPECT_EQ(lilv_node_as_float(def), want[k].def) << want[k].symbol;
+    lilv_node_free(def);
+    lilv_node_free(min);
+    lilv_node_free(max);
+  }
+  for (LilvNode* n : {audio, atom, control, input, output, midi_event, latency}) lilv_node_free(n);
+}
+
+TEST(PluginLilv, AllocationHookSeesAnAllocation) {
+  // The hook itself must work, or the run checks below prove nothing.
+  alloc_watch watch;
+  std::vector<int>* v = new std::vector<int>(100);
+  delete v;
+  EXPECT_GE(watch.count(), 1u);
+}
+
+struct score_case {
+  const char* name;
+  std::string score;  // path
+};
+
+class PluginScore : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
+  const uint32_t cycle = GetParam();
+  const std::string score_path = J6_PLUGIN_SCORE;
+  score_midi s;
+  std::string why;
+  ASSERT_TRUE(score_to_midi(score_path, &s, &why)) << why;
+  const j6play_total want = run_j6play("--variant A " + score_path);
+  ASSERT_EQ(want.frames, s.frames) << "j6play did not play " << score_path;
+
+  instance in(44100, 4096);
+  const plugin_run got = play(in, s.events, s.frames, cycle);
+  EXPECT_EQ(got.latency, 256u);
+  EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
+  EXPECT_EQ(got.allocations, 0u) << "run() allocated";
+  ASSERT_EQ(got.pcm.size(), 2 * s.frames);
+  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << score_path << " in cycles of " << cycle << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, PluginScore, ::testing::Values(1u, 64u, 441u, 4096u),
+                         [](const auto& info) { return "cycle" + std::to_string(info.param); });
+
+// State saved from a played instance and restored into a fresh one saves
+// back the same 124 bytes, and the record holds what the controls set.
+struct saved_state {
+  std::vector<uint8_t> bytes;
+  uint32_t key = 0, type = 0, flags = 0;
+};
+LV2_State_Status store_into(LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                            uint32_t flags) {
+  auto* s = static_cast<saved_state*>(h);
+  s->bytes.assign(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+  s->key = key;
+  s->type = type;
+  s->flags = flags;
+  return LV2_STATE_SUCCESS;
+}
+const void* retrieve_from(LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
+  auto* s = static_cast<saved_state*>(h);
+  if (key != s->key) return nullptr;
+  *size = s->bytes.size();
+  *type = s->type;
+  *flags = s->flags;
+  return s->bytes.data();
+}
+
+TEST(PluginLilv, StateRoundTripsAsTheProjectRecord) {
+  score_midi s;
+  std::string why;
+  ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
+
+  instance a(44100, 64);
+  a.controls[4 + 3] = 5;  // upper 4'
+  a.controls[4 + 27 + 6] = 71;  // drive
+  a.controls[4 + 27 + 4] = 4;  // vibrato mode C1
+  play(a, s.events, 44100, 64);
+  saved_state saved;
+  ASSERT_EQ(a.state()->save(lilv_instance_get_handle(a.inst), store_into, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+  ASSERT_EQ(saved.bytes.size(), sizeof(j6_project));
+  j6_project p;
+  std::memcpy(&p, saved.bytes.data(), sizeof(p));
+  EXPECT_EQ(j6_project_valid(&p), 1);
+  EXPECT_EQ(p.drawbar[3], 5);
+  EXPECT_EQ(p.drive, 71);
+  EXPECT_EQ(p.vibrato_mode, 4);
+  EXPECT_NE(saved.flags & LV2_STATE_IS_POD, 0u);
+
+  instance b(44100, 64);
+  ASSERT_EQ(b.state()->restore(lilv_instance_get_handle(b.inst), retrieve_from, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+  b.run(64, {});  // the controls at their defaults do not undo the record
+  saved_state again;
+  ASSERT_EQ(b.state()->save(lilv_instance_get_handle(b.inst), store_into, &again, 0, nullptr), LV2_STATE_SUCCESS);
+  EXPECT_EQ(again.bytes, saved.bytes);
+
+  // A record that fails validation is refused and changes nothing.
+  saved_state bad = saved;
+  bad.bytes[8] ^= 1;
+  instance c(44100, 64);
+  EXPECT_NE(c.state()->restore(lilv_instance_get_handle(c.inst), retrieve_from, &bad, 0, nullptr), LV2_STATE_SUCCESS);
+  saved_state fresh;
+  ASSERT_EQ(c.state()->save(lilv_instance_get_handle(c.inst), store_into, &fresh, 0, nullptr), LV2_STATE_SUCCESS);
+  j6_engine e;
+  j6_performance perf;
+  j6_reset(&e);
+  j6_performance_init(&perf);
+  j6_project power_on;
+  j6_project_capture(&power_on, &perf, &e);
+  EXPECT_EQ(std::memcmp(fresh.bytes.data(), &power_on, sizeof(power_on)), 0);
+}
+
+}  // namespace

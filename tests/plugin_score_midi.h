@@ -1,0 +1,23 @@
+// The MIDI a score amounts to under the default MIDI map: each engine
+// command of the score becomes the one MIDI message that makes exactly that
+// call, at the frame the score reaches it.  A command with no such message
+// (or a render with a block other than the default) is refused with its
+// line, so a fixture cannot silently test less than it says.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct timed_midi {
+  uint64_t frame;
+  uint32_t size;
+  uint8_t bytes[3];
+};
+
+struct score_midi {
+  std::vector<timed_midi> events;
+  uint64_t frames = 0;  // every render added up
+};
+
+bool score_to_midi(const std::string& path, score_midi* out, std::string* why);
