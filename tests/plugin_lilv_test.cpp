@@ -11,6 +11,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <samplerate.h>
 
 #include <cinttypes>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "plugin_alloc_hook.h"
 #include "plugin_score_midi.h"
 #include "plugin_uri.h"
+#include "wav.h"
 
 namespace {
 
@@ -328,6 +330,79 @@ TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
 
 INSTANTIATE_TEST_SUITE_P(Cycles, PluginScore, ::testing::Values(1u, 64u, 441u, 4096u),
                          [](const auto& info) { return "cycle" + std::to_string(info.param); });
+
+// At another host rate the engine still runs at 44100 Hz and libsamplerate
+// converts its output: the plugin's output, shifted by the latency it
+// reports, is j6play's PCM converted in one piece.
+std::vector<float> j6play_pcm_float(const std::string& score_path) {
+  const std::string wav = ::testing::TempDir() + "plugin_rate.wav";
+  run_j6play("-o " + wav + " " + score_path);
+  std::ifstream in(wav, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(wav.c_str());
+  std::vector<float> out;
+  for (size_t i = kWavHeaderBytes; i + 1 < bytes.size(); i += 2) {
+    const auto x = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+    out.push_back(static_cast<float>(x) / 32768.0f);
+  }
+  return out;
+}
+
+class PluginRate : public ::testing::TestWithParam<std::tuple<double, uint32_t>> {};
+
+TEST_P(PluginRate, ConvertsTheEngineOutputWithTheReportedLatency) {
+  const auto [rate, cycle] = GetParam();
+  score_midi s;
+  std::string why;
+  ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
+  const std::vector<float> engine = j6play_pcm_float(J6_PLUGIN_SCORE);
+  ASSERT_EQ(engine.size(), 2 * s.frames);
+
+  // The same events at the host rate: frame f of the engine is host frame
+  // ceil(f * rate / 44100), the first whose engine frame is f (at rates
+  // below 44100 not every engine frame has a host frame).
+  std::vector<timed_midi> events = s.events;
+  for (timed_midi& m : events) m.frame = (m.frame * static_cast<uint64_t>(rate) + 44099) / 44100;
+  const auto host_frames = static_cast<uint64_t>(static_cast<double>(s.frames) * rate / 44100);
+
+  int err = 0;
+  SRC_STATE* src = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &err);
+  std::vector<float> want(2 * (host_frames + 4096));
+  SRC_DATA d{};
+  d.data_in = engine.data();
+  d.input_frames = static_cast<long>(s.frames);
+  d.data_out = want.data();
+  d.output_frames = static_cast<long>(want.size() / 2);
+  d.src_ratio = rate / 44100;
+  ASSERT_EQ(src_process(src, &d), 0);
+  src_delete(src);
+  const auto compared = static_cast<uint64_t>(d.output_frames_gen);
+  ASSERT_GT(compared, host_frames / 2);
+
+  instance in(rate, 4096);
+  const plugin_run got = play(in, events, compared, cycle);
+  EXPECT_EQ(got.allocations, 0u) << "run() allocated";
+  EXPECT_GT(got.latency, static_cast<uint32_t>(256 * rate / 44100));
+  float worst = 0;
+  uint64_t worst_at = 0;
+  for (uint64_t i = 0; i < compared; ++i) {
+    const float diff = std::max(std::fabs(got.left[i] - want[2 * i]), std::fabs(got.right[i] - want[2 * i + 1]));
+    if (diff > worst) {
+      worst = diff;
+      worst_at = i;
+    }
+  }
+  EXPECT_LE(worst, 1e-4f) << "at " << rate << " Hz in cycles of " << cycle << ": worst difference at output frame "
+                          << worst_at << " after the latency of " << got.latency;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PluginRate,
+                         ::testing::Values(std::make_tuple(48000.0, 1u), std::make_tuple(48000.0, 4096u),
+                                           std::make_tuple(96000.0, 441u), std::make_tuple(88200.0, 64u)),
+                         [](const auto& info) {
+                           return "rate" + std::to_string(static_cast<int>(std::get<0>(info.param))) + "_cycle" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 // State saved from a played instance and restored into a fresh one saves
 // back the same 124 bytes, and the record holds what the controls set.
