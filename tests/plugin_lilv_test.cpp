@@ -13,6 +13,8 @@
 #include <lv2/urid/urid.h>
 #include <samplerate.h>
 
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -335,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(Cycles, PluginScore, ::testing::Values(1u, 64u, 441u, 4
 // converts its output: the plugin's output, shifted by the latency it
 // reports, is j6play's PCM converted in one piece.
 std::vector<float> j6play_pcm_float(const std::string& score_path) {
-  const std::string wav = ::testing::TempDir() + "plugin_rate.wav";
+  // ctest runs the cases as parallel processes: one file each.
+  const std::string wav = ::testing::TempDir() + "plugin_rate_" + std::to_string(getpid()) + ".wav";
   run_j6play("-o " + wav + " " + score_path);
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
