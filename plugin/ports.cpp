@@ -99,16 +99,16 @@ int32_t port_value(const plugin_port& p, float v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
-void port_apply(const plugin_port& p, j6_engine* e, int32_t value) {
-  switch (p.target) {
-    case port_target::drawbar:
-      j6_drawbar(e, p.bank, p.bar, static_cast<uint8_t>(value));
-      break;
-    case port_target::field:
-      e->*p.field = static_cast<uint8_t>(value);
-      break;
-    case port_target::master:
-    case port_target::none:
-      break;
+midi_action port_action(const plugin_port& p, int32_t value) {
+  midi_action a{};
+  a.value = static_cast<uint8_t>(value);
+  if (p.target == port_target::drawbar) {
+    a.op = midi_op::drawbar;
+    a.bank = p.bank;
+    a.bar = p.bar;
+  } else {
+    a.op = midi_op::set_field;
+    a.field = p.field;
   }
+  return a;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "j6_engine.h"
+#include "midi_map.h"
 
 enum class port_kind : uint8_t { midi_in, audio_out, latency_out, control };
 
@@ -60,6 +61,7 @@ float port_default(const plugin_port& p, const j6_engine& power_on);
 // the Q15 gain round(v * 32767), otherwise round(v); both clamped to range.
 int32_t port_value(const plugin_port& p, float v);
 
-// Writes a control's integer value into the engine; the master is not an
-// engine field and is left to the caller.
-void port_apply(const plugin_port& p, j6_engine* e, int32_t value);
+// The engine call a control's integer value makes, as a MIDI map action,
+// so that controls and MIDI controllers change the engine through the same
+// code (midi_do_action).  Not for the master, which is no engine setting.
+midi_action port_action(const plugin_port& p, int32_t value);

@@ -2,53 +2,35 @@
 
 #include <cstring>
 
-#include "fixed_point.h"
 #include "ports.h"
 
 namespace {
 
-// Per-frame ramp divisor of the master level: a jump across the whole
-// range takes a few hundred frames, so moving the control never clicks.
-constexpr uint32_t kMasterRampDivisor = 64;
-
-// Until the player's MIDI map is shared, notes only: channels 1 to 3 play
-// the upper, lower and pedal manuals, note-on velocity 0 is a note-off.
-void apply_midi(plugin_core* core, const uint8_t* m, uint32_t size) {
-  if (size < 3) return;
-  const uint8_t status = m[0] & 0xF0;
-  const uint8_t channel = m[0] & 0x0F;
-  if (channel > 2) return;
-  if (status == 0x90 && m[2] != 0) {
-    j6_note_on(&core->engine, m[1], channel, m[2]);
-  } else if (status == 0x80 || status == 0x90) {
-    j6_note_off(&core->engine, m[1], channel);
-  }
-}
-
 void apply_event(plugin_core* core, const plugin_event& ev) {
   if (ev.size != 0) {
-    apply_midi(core, ev.data, ev.size);
+    midi_apply(&core->midi, &core->engine, ev.data, ev.size);
     return;
   }
   const plugin_port& p = plugin_ports[ev.port];
   if (p.target == port_target::master) {
-    core->master_target = static_cast<uint32_t>(ev.value);
+    core->master.target_q15 = static_cast<uint16_t>(ev.value);
   } else {
-    port_apply(p, &core->engine, ev.value);
+    midi_do_action(&core->midi, &core->engine, port_action(p, ev.value));
   }
 }
 
-// One render call of `frames` (1..J6_PLUGIN_BLOCK) frames, then the master
-// level, stored at frame `rendered` of the ring.
+// One render call of `frames` (1..J6_PLUGIN_BLOCK) frames through the
+// player's render with its swell, then the master level, stored at frame
+// `rendered` of the ring.  The events due have been applied already, so the
+// split render gets none.
 void render_block(plugin_core* core, uint32_t frames) {
   int16_t pcm[2 * J6_PLUGIN_BLOCK];
-  j6_render_stereo(&core->engine, pcm, frames);
+  midi_render_split(&core->midi, &core->engine, j6_render_stereo, nullptr, 0, pcm, frames);
+  swell_process(&core->master, pcm, frames);
   for (uint32_t i = 0; i < frames; ++i) {
-    core->master_gain = ramp(core->master_gain, core->master_target, kMasterRampDivisor);
-    const auto g = static_cast<uint16_t>(core->master_gain);
     const uint32_t slot = static_cast<uint32_t>((core->rendered + i) % J6_PLUGIN_RING);
-    core->ring[2 * slot] = static_cast<int16_t>(j6_master_gain_exact(pcm[2 * i], g));
-    core->ring[2 * slot + 1] = static_cast<int16_t>(j6_master_gain_exact(pcm[2 * i + 1], g));
+    core->ring[2 * slot] = pcm[2 * i];
+    core->ring[2 * slot + 1] = pcm[2 * i + 1];
   }
   core->rendered += frames;
 }
@@ -66,16 +48,21 @@ bool queue(plugin_core* core, const plugin_event& ev) {
 }  // namespace
 
 void core_init(plugin_core* core) {
-  std::memset(core, 0, sizeof(*core));
   j6_reset(&core->engine);
   j6_performance_init(&core->perf);
-  core->master_gain = core->master_target = 32767;
+  midi_map_default(&core->map);
+  midi_state_init(&core->midi, &core->map);
+  swell_init(&core->master);
+  core->events_dropped = 0;
+  core->event_head = core->event_count = 0;
+  core->known = core->rendered = core->grid_start = 0;
 }
 
 void core_restart(plugin_core* core) {
   j6_release_all(&core->perf, &core->engine);
   j6_panic(&core->engine);
-  core->master_gain = core->master_target;
+  midi_state_init(&core->midi, &core->map);
+  core->master.gain_q15 = core->master.target_q15;
   core->event_head = core->event_count = 0;
   core->known = core->rendered = core->grid_start = 0;
 }

@@ -18,6 +18,8 @@
 
 #include "j6_engine.h"
 #include "j6_performance.h"
+#include "midi_map.h"
+#include "swell.h"
 
 inline constexpr uint32_t J6_PLUGIN_BLOCK = 256;
 // The longest stretch of input one core_advance call may add.
@@ -35,9 +37,10 @@ struct plugin_event {
 
 struct plugin_core {
   j6_engine engine;
-  j6_performance perf;
-  uint32_t master_gain;    // Q15 gain on the output, ramped per frame
-  uint32_t master_target;  // Q15
+  j6_performance perf;  // held only for the project record
+  midi_map map;         // the player's default map
+  midi_state midi;      // held notes, toggle edges and the expression swell
+  swell_stage master;   // the master level: a second swell, set from its port
 
   plugin_event events[J6_PLUGIN_EVENTS];  // FIFO in frame order
   uint32_t event_head;
@@ -51,12 +54,14 @@ struct plugin_core {
   int16_t ring[2 * J6_PLUGIN_RING];  // rendered frames, by frame modulo J6_PLUGIN_RING
 };
 
-// Power-on state: j6_reset, j6_performance_init, full master level, empty
-// timeline.  `core` may hold anything before.
+// Power-on state: j6_reset, j6_performance_init, the default MIDI map,
+// full swell and master level, empty timeline.  `core` may hold anything
+// before; it must not move afterwards (the MIDI state points at the map).
 void core_init(plugin_core* core);
 // Starts the timeline again at frame 0 with the sound as it is: releases
-// every key, j6_panic, drops queued events.  On an engine that has not
-// sounded since j6_reset this leaves its record unchanged.
+// every key, j6_panic, forgets held MIDI notes, toggle edges and the
+// swell, drops queued events.  On an engine that has not sounded since
+// j6_reset this leaves its record unchanged.
 void core_restart(plugin_core* core);
 
 // Queues a MIDI message (1 to 3 bytes) or a control change at frame

@@ -140,17 +140,33 @@ struct plugin_run {
 };
 
 // Plays `events` for `frames` frames after the latency, in cycles of
-// `cycle` frames; the output is taken from the latency on.
-plugin_run play(instance& in, const std::vector<timed_midi>& events, uint64_t frames, uint32_t cycle) {
+// `cycle` frames; the output is taken from the latency on.  A control move
+// is made before the cycle that starts on its frame: the cycle before it
+// is cut short there, as hosts do for automation.
+plugin_run play(instance& in, const std::vector<timed_midi>& events, uint64_t frames, uint32_t cycle,
+                const std::vector<control_move>& moves = {}) {
   plugin_run r;
-  size_t next = 0;
+  size_t next = 0, next_move = 0;
   uint64_t t = 0;
   in.run(0, {});  // reports the latency
   r.latency = static_cast<uint32_t>(in.latency);
   const uint64_t total = frames + r.latency;
   std::vector<timed_midi> now;
   while (t < total) {
-    const auto n = static_cast<uint32_t>(std::min<uint64_t>(cycle, total - t));
+    for (; next_move < moves.size() && moves[next_move].frame <= t; ++next_move) {
+      const LilvPlugin* p = the_host().plugin;
+      LilvNode* sym = lilv_new_string(the_host().world, moves[next_move].symbol.c_str());
+      const LilvPort* port = lilv_plugin_get_port_by_symbol(p, sym);
+      lilv_node_free(sym);
+      if (port == nullptr) {
+        ADD_FAILURE() << "no control " << moves[next_move].symbol;
+        continue;
+      }
+      in.controls[lilv_port_get_index(p, port)] = moves[next_move].value;
+    }
+    uint64_t end = std::min<uint64_t>(t + cycle, total);
+    if (next_move < moves.size()) end = std::min(end, moves[next_move].frame);
+    const auto n = static_cast<uint32_t>(end - t);
     now.clear();
     for (; next < events.size() && events[next].frame < t + n; ++next) {
       timed_midi m = events[next];
@@ -321,8 +337,9 @@ TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
   const j6play_total want = run_j6play("--variant A " + score_path);
   ASSERT_EQ(want.frames, s.frames) << "j6play did not play " << score_path;
 
+  ASSERT_FALSE(s.moves.empty()) << "the score moves no control";
   instance in(44100, 4096);
-  const plugin_run got = play(in, s.events, s.frames, cycle);
+  const plugin_run got = play(in, s.events, s.frames, cycle, s.moves);
   EXPECT_EQ(got.latency, 256u);
   EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
   EXPECT_EQ(got.allocations, 0u) << "run() allocated";
@@ -382,8 +399,10 @@ TEST_P(PluginRate, ConvertsTheEngineOutputWithTheReportedLatency) {
   const auto compared = static_cast<uint64_t>(d.output_frames_gen);
   ASSERT_GT(compared, host_frames / 2);
 
+  std::vector<control_move> moves = s.moves;
+  for (control_move& m : moves) m.frame = (m.frame * static_cast<uint64_t>(rate) + 44099) / 44100;
   instance in(rate, 4096);
-  const plugin_run got = play(in, events, compared, cycle);
+  const plugin_run got = play(in, events, compared, cycle, moves);
   EXPECT_EQ(got.allocations, 0u) << "run() allocated";
   EXPECT_GT(got.latency, static_cast<uint32_t>(256 * rate / 44100));
   float worst = 0;
@@ -437,10 +456,13 @@ TEST(PluginLilv, StateRoundTripsAsTheProjectRecord) {
   ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
 
   instance a(44100, 64);
-  a.controls[4 + 3] = 5;  // upper 4'
-  a.controls[4 + 27 + 6] = 71;  // drive
-  a.controls[4 + 27 + 4] = 4;  // vibrato mode C1
   play(a, s.events, 44100, 64);
+  // Controls moved after the score's MIDI: the last to move wins.
+  a.controls[4 + 3] = 5;         // upper 4'
+  a.controls[4 + 27 + 6] = 71;   // drive
+  a.controls[4 + 27 + 4] = 4.4f;  // vibrato mode, rounded to C1
+  a.run(64, {});
+  a.run(64, {});
   saved_state saved;
   ASSERT_EQ(a.state()->save(lilv_instance_get_handle(a.inst), store_into, &saved, 0, nullptr), LV2_STATE_SUCCESS);
   ASSERT_EQ(saved.bytes.size(), sizeof(j6_project));

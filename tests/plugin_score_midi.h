@@ -1,8 +1,10 @@
 // The MIDI a score amounts to under the default MIDI map: each engine
 // command of the score becomes the one MIDI message that makes exactly that
-// call, at the frame the score reaches it.  A command with no such message
-// (or a render with a block other than the default) is refused with its
-// line, so a fixture cannot silently test less than it says.
+// call, at the frame the score reaches it.  A `set` with no such message
+// becomes a move of the plugin control named like the field, for the host
+// to make at that frame.  Anything else without a MIDI form (or a render
+// with a block other than the default) is refused with its line, so a
+// fixture cannot silently test less than it says.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,15 @@ struct timed_midi {
   uint8_t bytes[3];
 };
 
+struct control_move {
+  uint64_t frame;
+  std::string symbol;  // the plugin control, named like the engine field
+  float value;
+};
+
 struct score_midi {
   std::vector<timed_midi> events;
+  std::vector<control_move> moves;
   uint64_t frames = 0;  // every render added up
 };
 
