@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -126,6 +127,84 @@ TEST(RenderVariants, AgreeOnDenseChordsWithPercussionAndLeakage) {
         ASSERT_EQ(pa, pb) << "n " << n << " block " << k;
         ASSERT_EQ(sizeof ref, first_difference(ref, got)) << "n " << n << " block " << k;
       }
+    }
+}
+
+// Renders one block with A into `ref` and with each optimised variant from
+// the same record; PCM and record must agree.  Returns false on the first
+// difference (after reporting it under `what`).
+bool block_agrees(j6_engine& ref, uint32_t frames, const std::string& what) {
+  static j6_engine before, got;
+  before = ref;
+  std::vector<int16_t> pa(2 * static_cast<size_t>(frames) + 2, 0x5A5A);
+  j6_render_stereo_A(&ref, pa.data(), frames);
+  for (render_fn variant : {j6_render_stereo_a, j6_render_stereo_b, j6_render_stereo_c}) {
+    got = before;
+    std::vector<int16_t> pb(pa.size(), 0x5A5A);
+    variant(&got, pb.data(), frames);
+    EXPECT_EQ(pa, pb) << what;
+    EXPECT_EQ(sizeof ref, first_difference(ref, got)) << what << ": first differing record byte";
+    if (pa != pb || first_difference(ref, got) != sizeof ref) return false;
+  }
+  return true;
+}
+
+// Blocks that end exactly on the clock's wrap, one frame before and after
+// it, in steady chords, per-voice summing with the percussion sounding, and
+// silence.
+TEST(RenderVariants, AgreeOnBlocksEndingAtTheClockWrap) {
+  static j6_engine e;
+  for (int sound = 0; sound < 3; ++sound)
+    for (uint32_t frames : {1u, 15u, 16u, 17u, 256u})
+      for (uint32_t past = 0; past < 4; ++past) {  // clock + frames - 2^32 = past - 2
+        j6_reset(&e);
+        const int notes = sound == 0 ? 4 : sound == 1 ? 1 : 0;
+        for (int i = 0; i < notes; ++i) j6_note_on(&e, static_cast<uint8_t>(48 + 5 * i), static_cast<uint8_t>(i % 3), 100);
+        std::vector<int16_t> pcm(2 * 300);
+        j6_render_stereo_A(&e, pcm.data(), 300);  // chords settle, the percussion sounds
+        e.clock = 0xFFFFFFFFu - frames + past - 1;
+        const std::string what = "sound " + std::to_string(sound) + " frames " + std::to_string(frames) + " clock " +
+                                 std::to_string(e.clock);
+        for (int k = 0; k < 3; ++k)
+          if (!block_agrees(e, frames, what + " block " + std::to_string(k))) return;
+      }
+}
+
+// One upper key held through the whole percussion decay (about 19000
+// frames, in per-voice summing since one key never takes steady-chord
+// mode), the envelope's last frames falling at every place in a block.
+// Besides the trigger value, envelopes written into the record start the
+// decay just above each of its step thresholds.
+TEST(RenderVariants, AgreeThroughAWholePercussionDecay) {
+  static j6_engine e;
+  for (uint32_t start : {0x7FFFu, 40000u, 30003u, 20002u, 10001u})
+    for (uint32_t block : {256u, 7u, 12000u})  // the longest crosses a step threshold
+      for (uint8_t harmonic : {2, 3}) {
+        if (start != 0x7FFF && harmonic == 2) continue;
+        j6_reset(&e);
+        e.percussion_harmonic = harmonic;
+        e.leakage = 30;
+        j6_note_on(&e, 60, 0, 100);
+        e.percussion_env = start;
+        for (uint32_t done = 0; e.percussion_env != 0 || done < 20000; done += block)
+          if (!block_agrees(e, block, "start " + std::to_string(start) + " block " + std::to_string(block) +
+                                          " at frame " + std::to_string(done)))
+            return;
+      }
+}
+
+// A percussion envelope left in the record with no key to sound it: the
+// last steps from 1 to 0 alone must not count as sound.
+TEST(RenderVariants, AgreeOnAnEnvelopeWithoutKeys) {
+  static j6_engine e;
+  for (uint32_t env : {1u, 2u, 3u, 4u, 10001u, 0x7FFFu, 0x9000u})
+    for (uint32_t frames : {1u, 5u, 64u}) {
+      j6_reset(&e);
+      e.space_clear_pos = 16384;  // past the clearing walk
+      e.percussion_env = env;
+      const std::string what = "env " + std::to_string(env) + " frames " + std::to_string(frames);
+      for (int k = 0; k < 4; ++k)
+        if (!block_agrees(e, frames, what + " block " + std::to_string(k))) return;
     }
 }
 
