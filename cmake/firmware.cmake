@@ -16,10 +16,18 @@ set(J6_HOST_FLAGS -Wall -Wextra -Werror -UNDEBUG)
 # Each firmware library is compiled a second time with the floating-point
 # registers unavailable (${name}_nofloat, part of every build): any float or
 # double in a firmware source then fails the build.
+#
+# In the cross build for the device (J6_DEVICE) the soft-float image link
+# is the floating-point check instead, and every object records its stack
+# use and call graph (-fstack-usage, -fcallgraph-info) for the report.
 function(j6_firmware_library name)
   add_library(${name} STATIC ${ARGN})
   target_compile_options(${name} PRIVATE ${J6_FIRMWARE_FLAGS})
   set_property(GLOBAL APPEND PROPERTY J6_FIRMWARE_LIBS ${name})
+  if(J6_DEVICE)
+    target_compile_options(${name} PRIVATE -fstack-usage -fcallgraph-info=su)
+    return()
+  endif()
   add_library(${name}_nofloat OBJECT ${ARGN})
   target_compile_options(${name}_nofloat PRIVATE ${J6_FIRMWARE_FLAGS} -mgeneral-regs-only)
   target_include_directories(${name}_nofloat PRIVATE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)

@@ -2,7 +2,7 @@
 // voicing with rotor, vibrato V3, echo and reverb, one key held for 64
 // blocks of 128 frames and released for 64 more, every sample folded into
 // the reference hash.  legacyhash runs it on the linked render; the variant
-// tests run it on each render variant.
+// tests run it on each render variant.  The caller owns the engine record.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "fnv.h"
 #include "j6_engine.h"
 
-inline uint64_t legacy_scenario_hash(void (*render)(j6_engine*, int16_t*, uint32_t)) {
-  static j6_engine engine;
+inline uint64_t legacy_scenario_hash(j6_engine* e, void (*render)(j6_engine*, int16_t*, uint32_t)) {
+  j6_engine& engine = *e;
   static int16_t pcm[128 * 2];
   j6_reset(&engine);
   engine.rotor_mix = 60;

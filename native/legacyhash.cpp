@@ -9,8 +9,10 @@
 #include "j6_engine.h"
 #include "legacy_scenario.h"
 
+static j6_engine engine;
+
 int main() {
-  const uint64_t hash = legacy_scenario_hash(j6_render_stereo);
+  const uint64_t hash = legacy_scenario_hash(&engine, j6_render_stereo);
   assert(hash==UINT64_C(0x87a297fbf56dda4d));
   std::printf("PASS: V3.7 -> V3.8 bit-exact single-key B3/SAFE PCM hash=%016" PRIx64 "\n", hash);
   return 0;

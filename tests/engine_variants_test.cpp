@@ -210,8 +210,9 @@ TEST(RenderVariants, AgreeOnAnEnvelopeWithoutKeys) {
 
 // The single-key SAFE B3 scenario whose hash an original build produced.
 TEST(RenderVariants, LegacyHashHoldsForEveryVariant) {
+  static j6_engine engine;
   for (render_fn render : {j6_render_stereo_A, j6_render_stereo_a, j6_render_stereo_b, j6_render_stereo_c})
-    EXPECT_EQ(0x87A297FBF56DDA4Dull, legacy_scenario_hash(render));
+    EXPECT_EQ(0x87A297FBF56DDA4Dull, legacy_scenario_hash(&engine, render));
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+# The device side of a host build, when the tools for it are installed:
+#
+# - with arm-none-eabi GCC, the bare-metal image is cross-built as part of
+#   this build, at -O2 (build-dir/device-O2) and -Os (build-dir/device-Os);
+#   its link is the freestanding check (image.cmake);
+# - with the Unicorn emulator's library, j6_device_run runs an image on an
+#   emulated Cortex-M4 and checks its hashes against this build's (run.cpp).
+#
+# The default test run checks the link and the legacyhash scenario on the
+# emulated core; tools/device-report runs every scenario and prints the
+# size, stack and cost tables.
+find_program(J6_DEVICE_CXX arm-none-eabi-g++)
+find_program(J6_DEVICE_NM arm-none-eabi-nm)
+find_path(J6_UNICORN_INCLUDE unicorn/unicorn.h)
+find_library(J6_UNICORN_LIB unicorn)
+
+if(J6_UNICORN_INCLUDE AND J6_UNICORN_LIB)
+  find_package(Threads REQUIRED)
+  add_executable(j6_device_run ${CMAKE_CURRENT_LIST_DIR}/run.cpp ${CMAKE_CURRENT_LIST_DIR}/scenarios.cpp)
+  target_compile_options(j6_device_run PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(j6_device_run PRIVATE ${J6_UNICORN_INCLUDE} ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/native)
+  target_link_libraries(j6_device_run PRIVATE j6_render_A_impl j6_render_fast j6_engine ${J6_UNICORN_LIB} Threads::Threads)
+endif()
+
+if(NOT J6_DEVICE_CXX)
+  message(STATUS "arm-none-eabi-g++ not found: the device image and its checks are left out")
+  return()
+endif()
+
+include(ExternalProject)
+foreach(_cfg O2 Os)
+  set(_type Release)
+  if(_cfg STREQUAL Os)
+    set(_type MinSizeRel)
+  endif()
+  ExternalProject_Add(j6_device_${_cfg}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/device-${_cfg}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/arm-none-eabi.cmake
+               -DCMAKE_BUILD_TYPE=${_type} -DJ6_HOST_TOOLS=$<TARGET_FILE_DIR:j6_tablegen>
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    DEPENDS j6_tablegen j6_make_trusted_loader)
+  set(_dir ${CMAKE_BINARY_DIR}/device-${_cfg}/device)
+  # The images linked (the build fails otherwise); name the allowed
+  # helpers each pulled in and look for anything forbidden that came in
+  # some other way than an undefined symbol.
+  add_test(NAME device_${_cfg}_link_check
+           COMMAND ${CMAKE_COMMAND} -DNM=${J6_DEVICE_NM} -DDIR=${_dir}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/link_check.cmake)
+endforeach()
+
+add_test(NAME device_link_refuses_float
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/device-O2 --target j6_device_float_canary)
+set_tests_properties(device_link_refuses_float PROPERTIES PASS_REGULAR_EXPRESSION "undefined reference to `__aeabi_f")
+
+if(TARGET j6_device_run)
+  foreach(_v A b)
+    add_test(NAME device_O2_${_v}_legacyhash
+             COMMAND j6_device_run --variant ${_v} ${CMAKE_BINARY_DIR}/device-O2/device/j6_device_${_v}.elf
+                     entry-points legacyhash)
+  endforeach()
+  add_test(NAME device_Os_A_legacyhash
+           COMMAND j6_device_run ${CMAKE_BINARY_DIR}/device-Os/device/j6_device_A.elf entry-points legacyhash)
+endif()
