@@ -1,6 +1,8 @@
 # Runs PROGRAM and compares its standard output, line by line, with GOLDEN;
 # the exit status must be EXPECT_RC.  Used by ctest for the host programs.
-execute_process(COMMAND ${PROGRAM} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+# EMULATOR (optional) is the command line that runs a cross-built program.
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${PROGRAM} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL EXPECT_RC)
   message(FATAL_ERROR "${PROGRAM}: exit status ${rc}, expected ${EXPECT_RC}\nstderr:\n${err}")
 endif()

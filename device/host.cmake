@@ -9,6 +9,11 @@
 # The default test run checks the link and the legacyhash scenario on the
 # emulated core; tools/device-report runs every scenario and prints the
 # size, stack and cost tables.
+# A cross build of the tree (tools/armhf-tests) has no host tools to give
+# the image build and no emulator library for its own target.
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
 find_program(J6_DEVICE_CXX arm-none-eabi-g++)
 find_program(J6_DEVICE_NM arm-none-eabi-nm)
 find_path(J6_UNICORN_INCLUDE unicorn/unicorn.h)

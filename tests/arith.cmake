@@ -17,7 +17,7 @@ function(j6_assertion_probe name program fault expression)
   target_compile_options(${name} PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/arith/${fault})
   add_test(NAME assertion_fires_${name}
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSOURCE=native/${program}.cpp
-                   -DEXPRESSION=${expression} -P ${CMAKE_CURRENT_LIST_DIR}/arith/expect_assertion.cmake)
+                   -DEXPRESSION=${expression} "-DEMULATOR=${J6_TEST_EMULATOR}" -P ${CMAKE_CURRENT_LIST_DIR}/arith/expect_assertion.cmake)
 endfunction()
 j6_assertion_probe(gainexact_random_fault gainexact gain_fault.h "ref==j6_master_gain_exact(pcm,gain)")
 j6_assertion_probe(filtexact_q15_fault filtexact q15_fault.h "j6_filter_q15_exact(x,g)==want")

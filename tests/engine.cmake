@@ -30,6 +30,6 @@ foreach(_p edgeprint polyprint stateprint)
   foreach(_v a b)
     add_test(NAME golden_${_p}_${_v}
              COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${_p}_${_v}> -DGOLDEN=${PROJECT_SOURCE_DIR}/tests/golden/${_p}.txt
-                     -DEXPECT_RC=0 -P ${PROJECT_SOURCE_DIR}/cmake/golden_check.cmake)
+                     -DEXPECT_RC=0 "-DEMULATOR=${J6_TEST_EMULATOR}" -P ${PROJECT_SOURCE_DIR}/cmake/golden_check.cmake)
   endforeach()
 endforeach()

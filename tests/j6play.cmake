@@ -9,7 +9,9 @@ j6_gtest(j6play_tests
     ${CMAKE_CURRENT_LIST_DIR}/j6play_player_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/j6play_program_test.cpp
   LIBS j6play_core j6_render_A)
+# J6PLAY_RUNNER: what runs a cross-built j6play (empty in a host build).
 target_compile_definitions(j6play_tests PRIVATE
   J6PLAY_PATH="$<TARGET_FILE:j6play>"
+  J6PLAY_RUNNER="${J6_TEST_EMULATOR}"
   J6_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(j6play_tests j6play)

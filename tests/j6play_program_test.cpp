@@ -57,6 +57,8 @@ class J6playProgram : public ::testing::Test {
   run_result run(const std::string& args, const std::string& before = "") {
     const fs::path out = dir / "stdout", err = dir / "stderr";
     std::string cmd = before;
+    cmd += J6PLAY_RUNNER;
+    cmd += ' ';
     cmd += q(J6PLAY_PATH);
     cmd += ' ';
     cmd += args;

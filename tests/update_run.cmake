@@ -1,6 +1,6 @@
 # Update run: the replay suite over packer-built containers, the run's own
 # tests on the emulated platform, and the power-cut table.
-add_test(NAME ota_suite COMMAND ${PROJECT_SOURCE_DIR}/tools/ota-suite ${CMAKE_BINARY_DIR})
+add_test(NAME ota_suite COMMAND ${PROJECT_SOURCE_DIR}/tools/ota-suite ${CMAKE_BINARY_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
 j6_gtest(update_run_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_run_stage.cpp
           ${CMAKE_CURRENT_LIST_DIR}/update_run_rig.cpp

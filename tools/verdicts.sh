@@ -3,7 +3,10 @@
 # table: program, render variant, verdict, and for the programs built once
 # per variant whether the two builds printed identical lines.
 #
-#   tools/verdicts.sh [BUILD_DIR]        (default: build)
+#   tools/verdicts.sh [BUILD_DIR [EMULATOR...]]   (default: build)
+#
+# EMULATOR, when given, is the command that runs the build's programs (a
+# cross-built tree, see tools/armhf-tests).
 #
 # Verdicts: PASS or FAIL for the checking programs; for the fingerprint
 # programs PASS means they ran and printed the expected number of well-formed
@@ -15,6 +18,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
+[ $# -gt 0 ] && shift
+emulator=("$@")
 [ -d "$dir" ] || { echo "verdicts: no build directory $dir" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -94,7 +99,7 @@ for entry in "${programs[@]}"; do
   start=$(now)
   if [ "$want" = suite ]; then
     echo "container suite (tools/ota-suite):" >&2
-    tools/ota-suite "$dir" 2>"$work/$name.err" | tee "$work/$name.out" | sed 's/^/         /' >&2
+    tools/ota-suite "$dir" "${emulator[@]}" 2>"$work/$name.err" | tee "$work/$name.out" | sed 's/^/         /' >&2
     rc=${PIPESTATUS[0]}
     cases=$(tail -n 1 "$work/$name.out" | grep -Eo '[0-9]+ cases' || true)
     if [ $rc -eq 0 ]; then
@@ -104,7 +109,7 @@ for entry in "${programs[@]}"; do
       why[$name]="tools/ota-suite exited $rc: $(grep -m1 -v '^ok' "$work/$name.out" | cut -c1-200 || true)"
     fi
   else
-    "$exe" >"$work/$name.out" 2>"$work/$name.err"
+    "${emulator[@]}" "$exe" >"$work/$name.out" 2>"$work/$name.err"
     rc=$?
     if [ $rc -ne 0 ]; then
       verdict[$name]=FAIL

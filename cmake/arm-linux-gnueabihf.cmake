@@ -1,0 +1,17 @@
+# The whole tree (firmware, host programs, tests) for 32-bit ARM Linux with
+# the hard-float ABI, run on this workstation under qemu-user: a second ABI
+# on which every golden must still hold (int and pointers of 32 bits, a
+# 64-bit product that is a library call or a multiply pair).  tools/armhf-tests
+# configures, builds and runs it.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Build steps and ctest run the ARM programs through the emulator, with the
+# target's own C library.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
