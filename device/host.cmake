@@ -43,7 +43,8 @@ foreach(_cfg O2 Os)
     BINARY_DIR ${CMAKE_BINARY_DIR}/device-${_cfg}
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/arm-none-eabi.cmake
-               -DCMAKE_BUILD_TYPE=${_type} -DJ6_HOST_TOOLS=$<TARGET_FILE_DIR:j6_tablegen>
+               -DCMAKE_BUILD_TYPE=${_type} -DJ6_TABLEGEN=$<TARGET_FILE:j6_tablegen>
+               -DJ6_MAKE_TRUSTED_LOADER=$<TARGET_FILE:j6_make_trusted_loader>
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     DEPENDS j6_tablegen j6_make_trusted_loader)
