@@ -50,7 +50,7 @@ set(J6_DEVICE_LD ${CMAKE_CURRENT_SOURCE_DIR}/j6_m4.ld)
 # j6_device_image(name variant [EXTRA obj...])
 function(j6_device_image name variant)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/startup.cpp ${CMAKE_CURRENT_LIST_DIR}/memory.cpp ${ARGN})
-  target_compile_options(${name} PRIVATE ${J6_FIRMWARE_FLAGS})
+  target_compile_options(${name} PRIVATE ${J6_FIRMWARE_FLAGS} -fstack-usage -fcallgraph-info=su)
   set_target_properties(${name} PROPERTIES SUFFIX .elf LINK_DEPENDS ${J6_DEVICE_LD})
   target_link_options(${name} PRIVATE -T${J6_DEVICE_LD} -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map
                       -Wl,--cref -Wl,--no-undefined -Wl,--fatal-warnings)
