@@ -37,8 +37,10 @@ execute_process(COMMAND ${CMAKE_AR} rcs ${J6_INTEGER_HELPERS_LIB} ${_members} WO
 # The entry point is firmware code as well.  The startup file (vector table
 # and reset handler) and the memory routines are each image's own sources;
 # the startup file is the root of the link.
-j6_firmware_library(j6_device_entry main.cpp scenarios.cpp platform.cpp)
-target_include_directories(j6_device_entry PRIVATE ${PROJECT_SOURCE_DIR}/native ${CMAKE_CURRENT_SOURCE_DIR})
+# The render workloads of the cost measurements (bench/) are firmware code too.
+j6_firmware_library(j6_device_entry main.cpp scenarios.cpp platform.cpp ${PROJECT_SOURCE_DIR}/bench/workloads.cpp)
+target_include_directories(j6_device_entry PRIVATE ${PROJECT_SOURCE_DIR}/native ${PROJECT_SOURCE_DIR}/bench
+                           ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(j6_device_entry PRIVATE j6_engine j6_performance j6_ota_run j6_display)
 # Loop-idiom recognition would turn the copy loops back into calls of memcpy.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/memory.cpp PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)

@@ -14,7 +14,7 @@ MEMORY
    an overflow faults on the memory below RAM instead of overwriting the
    statics; the report checks the measured worst case of every entry point
    against this reserve. */
-J6_STACK_BYTES = 8K;
+J6_STACK_BYTES = 16K;
 
 ENTRY(j6_reset_handler)
 

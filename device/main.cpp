@@ -69,7 +69,7 @@ int j6_device_main() {
   if (id == 0)
     h = entry_points();
   else if (id < j6_scenario_count)
-    h = j6_scenarios[id].run(&engine, counted_render);
+    h = j6_scenarios[id].run(&engine, counted_render, j6_render_stereo);
   else
     status = 1;
   mailbox(J6_MB_HASH_LO) = static_cast<uint32_t>(h);

@@ -45,6 +45,7 @@ struct image {
   std::vector<std::pair<uint32_t, uint32_t>> regions;  // page-rounded [begin, end) to map
   uint32_t entry = 0;
   uint32_t initial_sp = 0;
+  uint32_t stack_bottom = 0, stack_bytes = 0;  // the reserved stack (.stack)
 };
 
 bool load_image(const char* path, image* img) {
@@ -84,9 +85,14 @@ bool load_image(const char* path, image* img) {
         merged = true;
       }
     if (!merged) img->regions.emplace_back(begin, end);
-    if (s.sh_name < names.sh_size && std::strcmp(reinterpret_cast<const char*>(b.data() + names.sh_offset + s.sh_name),
-                                                 ".isr_vector") == 0 && s.sh_offset + 4 <= b.size())
+    const char* name =
+        s.sh_name < names.sh_size ? reinterpret_cast<const char*>(b.data() + names.sh_offset + s.sh_name) : "";
+    if (std::strcmp(name, ".isr_vector") == 0 && s.sh_offset + 4 <= b.size())
       std::memcpy(&img->initial_sp, b.data() + s.sh_offset, 4);
+    if (std::strcmp(name, ".stack") == 0) {
+      img->stack_bottom = s.sh_addr;
+      img->stack_bytes = s.sh_size;
+    }
   }
   if (img->initial_sp == 0) {
     std::fprintf(stderr, "j6_device_run: %s has no vector table\n", path);
@@ -119,8 +125,17 @@ struct run_state {
   uint64_t worst_instructions = 0, worst_frames = 1;  // costliest call, per frame
   std::vector<std::pair<uint64_t, uint32_t>> block_cache;  // per halfword of code: (size, count)
   uint64_t code_base = 0;
+  uint64_t bad_address = 0;  // of the access that stopped the core
+  bool bad_access = false;
   std::string error;
 };
+
+bool record_bad_access(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* user) {
+  auto* s = static_cast<run_state*>(user);
+  s->bad_address = address;
+  s->bad_access = true;
+  return false;
+}
 
 uint64_t mailbox_read(uc_engine*, uint64_t offset, unsigned, void* user) {
   auto* s = static_cast<run_state*>(user);
@@ -204,18 +219,29 @@ bool emulate(const image& img, uint32_t scenario, run_state* s) {
       s->code_base = r.first;
       s->block_cache.assign((r.second - r.first) / 2, {0, 0});
     }
-  uc_hook block_hook;
+  uc_hook block_hook, bad_hook;
   uc_hook_add(uc, &block_hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(count_block), s, 1, 0);
+  uc_hook_add(uc, &bad_hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(record_bad_access), s, 1, 0);
   uint32_t sp = img.initial_sp;
   uc_reg_write(uc, UC_ARM_REG_SP, &sp);
   const uc_err err = uc_emu_start(uc, img.entry | 1, 0, 0, 0);
   if (err != UC_ERR_OK || !s->done) {
     uint32_t pc = 0;
     uc_reg_read(uc, UC_ARM_REG_PC, &pc);
-    char msg[160];
+    char msg[256];
     std::snprintf(msg, sizeof msg, "the core stopped at pc=0x%08" PRIx32 " (%s)", pc,
                   err != UC_ERR_OK ? uc_strerror(err) : "left main without reporting");
     s->error = msg;
+    // The stack sits at the bottom of RAM: running off it touches the
+    // unmapped memory just below.
+    if (s->bad_access && s->bad_address < img.stack_bottom && s->bad_address + 65536 >= img.stack_bottom) {
+      std::snprintf(msg, sizeof msg, "; at 0x%08" PRIx64 ", the stack overflowed its %" PRIu32 "-byte reserve by at least %" PRIu64 " bytes",
+                    s->bad_address, img.stack_bytes, img.stack_bottom - s->bad_address);
+      s->error += msg;
+    } else if (s->bad_access) {
+      std::snprintf(msg, sizeof msg, "; at 0x%08" PRIx64, s->bad_address);
+      s->error += msg;
+    }
     return false;
   }
   return true;
@@ -284,7 +310,7 @@ int main(int argc, char** argv) {
   static j6_engine host_engine;
   std::vector<uint64_t> expected(chosen.size(), 0);
   for (size_t i = 0; i < chosen.size(); ++i)
-    if (j6_scenarios[chosen[i]].run) expected[i] = j6_scenarios[chosen[i]].run(&host_engine, host_render(variant));
+    if (j6_scenarios[chosen[i]].run) expected[i] = j6_scenarios[chosen[i]].run(&host_engine, host_render(variant), host_render(variant));
 
   std::vector<run_state> states(chosen.size());
   std::vector<bool> ran(chosen.size(), false);

@@ -12,7 +12,10 @@ using j6_render_fn = void (*)(j6_engine*, int16_t*, uint32_t);
 
 struct j6_scenario {
   const char* name;
-  uint64_t (*run)(j6_engine* engine, j6_render_fn render);  // the scenario's PCM hash
+  // The hash of all PCM the scenario renders: `measured` renders the frames
+  // whose cost is counted, `unmeasured` those that only bring the engine to
+  // where the measurement starts (a workload's warm-up).
+  uint64_t (*run)(j6_engine* engine, j6_render_fn measured, j6_render_fn unmeasured);
 };
 
 // Scenario 0 is the device's own round of every firmware entry point; the
