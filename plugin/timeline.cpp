@@ -6,17 +6,42 @@
 
 namespace {
 
-void apply_event(plugin_core* core, const plugin_event& ev) {
-  if (ev.size != 0) {
-    midi_apply(&core->midi, &core->engine, ev.data, ev.size);
-    return;
+const plugin_event& front(const plugin_core* core) { return core->events[core->event_head]; }
+
+void pop(plugin_core* core) {
+  core->event_head = (core->event_head + 1) % J6_PLUGIN_EVENTS;
+  --core->event_count;
+  core->front_translated = false;
+}
+
+// Makes the front of the queue an event that acts.  A MIDI message is
+// translated as soon as it is next: nothing before it is left to change
+// what it means, and rendering does not touch what a translation reads.
+// One that makes no engine call is dropped, as the player drops it: it
+// neither changes the sound nor starts a new render call.
+void settle_front(plugin_core* core) {
+  while (core->event_count != 0 && !core->front_translated) {
+    const plugin_event& ev = front(core);
+    if (ev.size == 0 || midi_translate(&core->midi, &core->engine, ev.data, ev.size) != 0) {
+      core->front_translated = true;
+      return;
+    }
+    pop(core);
   }
-  const plugin_port& p = plugin_ports[ev.port];
-  if (p.target == port_target::master) {
+}
+
+// Carries out the front event (settled) and removes it.
+void apply_front(plugin_core* core) {
+  const plugin_event& ev = front(core);
+  if (ev.size != 0) {
+    for (uint32_t i = 0; i < core->midi.action_count; ++i)
+      midi_do_action(&core->midi, &core->engine, core->midi.actions[i]);
+  } else if (plugin_ports[ev.port].target == port_target::master) {
     core->master.target_q15 = static_cast<uint16_t>(ev.value);
   } else {
-    midi_do_action(&core->midi, &core->engine, port_action(p, ev.value));
+    midi_do_action(&core->midi, &core->engine, port_action(plugin_ports[ev.port], ev.value));
   }
+  pop(core);
 }
 
 // One render call of `frames` (1..J6_PLUGIN_BLOCK) frames through the
@@ -55,6 +80,7 @@ void core_init(plugin_core* core) {
   swell_init(&core->master);
   core->events_dropped = 0;
   core->event_head = core->event_count = 0;
+  core->front_translated = false;
   core->known = core->rendered = core->grid_start = 0;
 }
 
@@ -64,6 +90,7 @@ void core_restart(plugin_core* core) {
   midi_state_init(&core->midi, &core->map);
   core->master.gain_q15 = core->master.target_q15;
   core->event_head = core->event_count = 0;
+  core->front_translated = false;
   core->known = core->rendered = core->grid_start = 0;
 }
 
@@ -89,16 +116,16 @@ void core_advance(plugin_core* core, uint64_t known) {
   for (;;) {
     // Events due now take effect before the next frame and restart the
     // block count, as a render command after them would in a score.
-    while (core->event_count != 0 && core->events[core->event_head].frame <= core->rendered) {
-      apply_event(core, core->events[core->event_head]);
-      core->event_head = (core->event_head + 1) % J6_PLUGIN_EVENTS;
-      --core->event_count;
+    settle_front(core);
+    while (core->event_count != 0 && front(core).frame <= core->rendered) {
+      apply_front(core);
       core->grid_start = core->rendered;
+      settle_front(core);
     }
     const uint64_t into = (core->rendered - core->grid_start) % J6_PLUGIN_BLOCK;
     uint64_t end = core->rendered + (J6_PLUGIN_BLOCK - into);
-    if (core->event_count != 0 && core->events[core->event_head].frame < end) {
-      end = core->events[core->event_head].frame;  // an event cuts the block short
+    if (core->event_count != 0 && front(core).frame < end) {
+      end = front(core).frame;  // an event cuts the block short
     } else if (end > known) {
       break;  // an event may still arrive inside this block
     }

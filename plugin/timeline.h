@@ -2,6 +2,10 @@
 // PCM out, rendered in exactly the calls j6play makes for the same input,
 // whatever lengths the host's cycles have.
 //
+// A MIDI message that makes no engine call (an unmapped controller, pitch
+// bend, a note on a silent channel) is dropped without a trace, as the
+// player drops it when it turns a song into a score.
+//
 // Why there is a delay: the engine's output depends on how its frames are
 // split into render calls (the drawbar ramp steps on frames 0, 16, 32 of
 // each call, and the summing mode is chosen once per call).  j6play renders
@@ -46,6 +50,8 @@ struct plugin_core {
   uint32_t event_head;
   uint32_t event_count;
   uint32_t events_dropped;  // events refused because the FIFO was full
+  bool front_translated;    // the first event is settled: a port change, or
+                            // a MIDI message whose actions are in midi.actions
 
   uint64_t known;       // input frames received: every event before it is queued
   uint64_t rendered;    // engine frames rendered

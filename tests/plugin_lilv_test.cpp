@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -338,8 +339,19 @@ TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
   ASSERT_EQ(want.frames, s.frames) << "j6play did not play " << score_path;
 
   ASSERT_FALSE(s.moves.empty()) << "the score moves no control";
+  // Messages that make no engine call start no new render call in the
+  // player, so inside a block they must not cut it either: pitch bend, an
+  // unmapped controller, a note on the drum channel, channel pressure.
+  std::vector<timed_midi> events = s.events;
+  const timed_midi inert[] = {{1000, 3, {0xE0, 0x00, 0x40}}, {7001, 3, {0xB0, 7, 64}},
+                              {2, 3, {0x99, 36, 100}},       {20000, 2, {0xD0, 50, 0}}};
+  for (const timed_midi& m : inert) {
+    auto at = std::upper_bound(events.begin(), events.end(), m.frame,
+                               [](uint64_t f, const timed_midi& e) { return f < e.frame; });
+    events.insert(at, m);
+  }
   instance in(44100, 4096);
-  const plugin_run got = play(in, s.events, s.frames, cycle, s.moves);
+  const plugin_run got = play(in, events, s.frames, cycle, s.moves);
   EXPECT_EQ(got.latency, 256u);
   EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
   EXPECT_EQ(got.allocations, 0u) << "run() allocated";
