@@ -509,4 +509,37 @@ TEST(PluginLilv, StateRoundTripsAsTheProjectRecord) {
   EXPECT_EQ(std::memcmp(fresh.bytes.data(), &power_on, sizeof(power_on)), 0);
 }
 
+// A host session reopened: an instance that restores the saved record
+// plays like one whose controls were set to the same sound from the start.
+TEST(PluginLilv, RestoredSessionPlaysLikeTheSavedControls) {
+  score_midi s;
+  std::string why;
+  ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
+  const auto set_sound = [](instance& in) {
+    in.controls[4 + 3] = 5;        // upper 4'
+    in.controls[4 + 9 + 0] = 6;    // lower 16'
+    in.controls[4 + 27 + 1] = 0;   // rotor slow
+    in.controls[4 + 27 + 10] = 3;  // reverb type
+    in.controls[4 + 27 + 11] = 35;  // reverb mix
+  };
+  instance saved_from(44100, 64);
+  set_sound(saved_from);
+  saved_from.run(64, {});
+  saved_state saved;
+  ASSERT_EQ(saved_from.state()->save(lilv_instance_get_handle(saved_from.inst), store_into, &saved, 0, nullptr),
+            LV2_STATE_SUCCESS);
+
+  instance reopened(44100, 64);
+  ASSERT_EQ(reopened.state()->restore(lilv_instance_get_handle(reopened.inst), retrieve_from, &saved, 0, nullptr),
+            LV2_STATE_SUCCESS);
+  instance set_up(44100, 64);
+  set_sound(set_up);
+  const plugin_run a = play(reopened, s.events, s.frames, 64, s.moves);
+  const plugin_run b = play(set_up, s.events, s.frames, 64, s.moves);
+  ASSERT_EQ(a.pcm.size(), b.pcm.size());
+  EXPECT_EQ(pcm_hash(a.pcm), pcm_hash(b.pcm));
+  EXPECT_NE(pcm_hash(a.pcm), run_j6play("--variant A " + std::string(J6_PLUGIN_SCORE)).pcm)
+      << "the saved sound is the power-on sound: the test shows nothing";
+}
+
 }  // namespace
