@@ -479,8 +479,10 @@ struct chain_buffers {
   int32_t right[kMaxChunk];
 };
 
+// The stage loops take their stage's per-frame step inline (flatten), so the
+// stage's state and constants stay in registers across the chunk.
 template <voicing_path V>
-void voicing_run(j6_engine* e, const voicing_params* p, int32_t* __restrict x, uint16_t* __restrict w, uint32_t n) {
+[[gnu::flatten]] void voicing_run(j6_engine* e, const voicing_params* p, int32_t* __restrict x, uint16_t* __restrict w, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     if constexpr (V == voicing_path::safe_b3) {
       x[i] = voicing_safe_b3(p, x[i]);
@@ -508,7 +510,7 @@ void scanner_run(j6_engine* e, int32_t depth, int32_t* __restrict x, uint32_t n)
 }
 
 template <rotor_path R>
-void rotor_run(j6_engine* e, const rotor_params* p, uint32_t frame, const int32_t* __restrict x,
+[[gnu::flatten]] void rotor_run(j6_engine* e, const rotor_params* p, uint32_t frame, const int32_t* __restrict x,
                const uint16_t* __restrict w, bool fixed_w, uint16_t w0, int32_t* __restrict left,
                int32_t* __restrict right, uint32_t n) {
   if constexpr (R == rotor_path::off) {
