@@ -193,6 +193,20 @@ void apply_flags(scenario& s, bool may_key) {
   }
 }
 
+// A point later on the percussion's decay from 0x7FFF than `env`: steps
+// of 4 pass 29999, steps of 3 then pass 20000, steps of 2 pass 10000, and
+// from there every value down to 1 is passed.  Skipping ahead brings the
+// thresholds and the decay's end into the blocks rendered.
+uint32_t percussion_later(uint32_t env, rng& r) {
+  uint32_t v;
+  switch (r.below(3)) {
+    case 0: v = 29999 - 3 * r.below(3334); break;
+    case 1: v = 20000 - 2 * r.below(5001); break;
+    default: v = 1 + r.below(r.one_in(2) ? 10000 : 40); break;
+  }
+  return v < env ? v : env;
+}
+
 // Everything else a host writes, now and then.
 void jiggle(scenario& s) {
   j6_engine& e = s.e;
@@ -213,7 +227,17 @@ void jiggle(scenario& s) {
     case 12: e.reverb_decay = r.byte(); break;
     case 13: e.reverb_damp = static_cast<uint8_t>(r.below(101)); break;
     case 14: e.vibrato_depth = static_cast<uint8_t>(r.below(101)); break;
-    case 15:
+    case 15: {
+      // a crossfade position written directly, ends and near-ends included
+      const uint16_t edge[] = {0, 1, 30, 0x7FFF - 30, 0x7FFE, 0x7FFF};
+      e.rock_mix = r.one_in(2) ? static_cast<uint16_t>(r.below(0x8000)) : edge[r.below(6)];
+      break;
+    }
+    case 16:
+    case 17:
+      if (e.percussion_env != 0) e.percussion_env = percussion_later(e.percussion_env, r);
+      break;
+    case 18:
       // a full rotor switched off long ago has run down to a stop (tens of
       // thousands of frames): stand for that run-down
       if (!e.rotor_on && !e.safe) e.horn_speed = e.drum_speed = 0;
@@ -331,6 +355,10 @@ void host_actions(scenario& s) {
     case episode::silence:
       if (silent_shortcut(e, 4096)) s.reached = true;
       if (s.reached && s.after-- == 0) s.left = 0;
+      // drawbars moved in silence ramp inside the silent shortcut
+      if (r.one_in(3))
+        j6_drawbar(&e, static_cast<uint8_t>(r.below(3)), static_cast<uint8_t>(r.below(9)),
+                   static_cast<uint8_t>(r.below(9)));
       break;
     case episode::play:
       switch (r.below(10)) {
