@@ -214,23 +214,24 @@ void jiggle(scenario& s) {
   switch (r.below(40)) {
     case 0: e.rotor_fast = static_cast<uint8_t>(r.below(2)); break;
     case 1: e.percussion_harmonic = static_cast<uint8_t>(2 + r.below(2)); break;
-    case 2: e.drive = static_cast<uint8_t>(r.below(101)); break;
-    case 3: e.gain = static_cast<uint8_t>(r.below(101)); break;
-    case 4: e.tone = static_cast<uint8_t>(r.below(101)); break;
-    case 5: e.cabinet = static_cast<uint8_t>(r.below(101)); break;
-    case 6: e.rotor_depth = static_cast<uint8_t>(r.below(101)); break;
+    case 2: e.drive = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
+    case 3: e.gain = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
+    case 4: e.tone = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
+    case 5: e.cabinet = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
+    case 6: e.rotor_depth = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
     case 7: (r.one_in(2) ? e.rotor_slow_pct : e.rotor_fast_pct) = static_cast<uint8_t>(r.below(201)); break;
     case 8: e.drum_speed_pct = static_cast<uint8_t>(r.below(201)); break;
     case 9: e.delay_time = r.byte(); break;
-    case 10: e.delay_feedback = static_cast<uint8_t>(r.below(131)); break;
-    case 11: e.delay_tone = static_cast<uint8_t>(r.below(101)); break;
+    case 10: e.delay_feedback = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(131)); break;
+    case 11: e.delay_tone = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
     case 12: e.reverb_decay = r.byte(); break;
-    case 13: e.reverb_damp = static_cast<uint8_t>(r.below(101)); break;
-    case 14: e.vibrato_depth = static_cast<uint8_t>(r.below(101)); break;
+    case 13: e.reverb_damp = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
+    case 14: e.vibrato_depth = r.one_in(4) ? r.byte() : static_cast<uint8_t>(r.below(101)); break;
     case 15: {
       // a crossfade position written directly, ends and near-ends included
-      const uint16_t edge[] = {0, 1, 30, 0x7FFF - 30, 0x7FFE, 0x7FFF};
-      e.rock_mix = r.one_in(2) ? static_cast<uint16_t>(r.below(0x8000)) : edge[r.below(6)];
+      // (31 and 0x7FFF - 31 are one 30-step from 1 and from 0x7FFE)
+      const uint16_t edge[] = {0, 1, 30, 31, 0x7FFF - 31, 0x7FFF - 30, 0x7FFE, 0x7FFF};
+      e.rock_mix = r.one_in(2) ? static_cast<uint16_t>(r.below(0x8000)) : edge[r.below(8)];
       break;
     }
     case 16:
