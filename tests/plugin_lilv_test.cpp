@@ -350,7 +350,7 @@ TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
                                [](uint64_t f, const timed_midi& e) { return f < e.frame; });
     events.insert(at, m);
   }
-  instance in(44100, 4096);
+  instance in(44100, cycle);
   const plugin_run got = play(in, events, s.frames, cycle, s.moves);
   EXPECT_EQ(got.latency, 256u);
   EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
@@ -359,7 +359,8 @@ TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
   EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << score_path << " in cycles of " << cycle << " frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cycles, PluginScore, ::testing::Values(1u, 64u, 441u, 4096u),
+// 10007 is longer than the stretch the timeline takes at once (4096).
+INSTANTIATE_TEST_SUITE_P(Cycles, PluginScore, ::testing::Values(1u, 64u, 441u, 4096u, 10007u),
                          [](const auto& info) { return "cycle" + std::to_string(info.param); });
 
 // At another host rate the engine still runs at 44100 Hz and libsamplerate
