@@ -58,6 +58,14 @@ bool control_for(const midi_map& map, const j6_engine& engine, const midi_action
 
 }  // namespace
 
+bool control_message_for(const midi_action& want, uint8_t* message) {
+  static midi_map map;
+  midi_map_default(&map);
+  static j6_engine engine;
+  j6_reset(&engine);
+  return control_for(map, engine, want, message);
+}
+
 bool score_to_midi(const std::string& path, score_midi* out, std::string* why) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

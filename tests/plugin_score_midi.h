@@ -30,3 +30,9 @@ struct score_midi {
 };
 
 bool score_to_midi(const std::string& path, score_midi* out, std::string* why);
+
+// The control change that makes exactly the one call `want` (a drawbar,
+// set_field, swell or panic action) under the default map, asking the
+// map's own translation; false when there is none.
+struct midi_action;
+bool control_message_for(const midi_action& want, uint8_t* message);
