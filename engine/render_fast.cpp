@@ -400,47 +400,26 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
 
 // ---- steady chords -------------------------------------------------------------
 
-// G listed wheels over frames [0, n) of a steady chunk, their phases and
-// last samples written back: t[i] += sum R x wheel_drive, and with Leak
-// also s[i] += sum R x wheel_leak.  Several wheels per pass share the loads
-// and stores of the sums.
-template <wheel_path K, int G, bool Leak>
-inline void steady_wheels(j6_engine* e, const uint8_t* c, uint32_t n, int32_t* __restrict t, int32_t* __restrict s) {
-  wheel_shape sh[G];
-  uint32_t inc[G], p[G];
-  int32_t drive[G], leak[G], r[G];
-  for (int g = 0; g < G; ++g) {
-    sh[g] = shape_of(e, c[g]);
-    inc[g] = e->wheel_inc[c[g]];
-    p[g] = e->wheel_phase[c[g]];
-    drive[g] = e->wheel_drive[c[g]];
-    leak[g] = e->wheel_leak[c[g]];
-    r[g] = 0;
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    int32_t dt = 0, ds = 0;
-    for (int g = 0; g < G; ++g) {
-      p[g] += inc[g];
-      r[g] = shape_at<K>(sh[g], p[g]);
-      dt += r[g] * drive[g];
-      if (Leak) ds += r[g] * leak[g];
-    }
-    t[i] += dt;
-    if (Leak) s[i] += ds;
-  }
-  for (int g = 0; g < G; ++g) {
-    e->wheel_phase[c[g]] = p[g];
-    e->wheel_value[c[g]] = r[g];
-  }
-}
-
-// The listed wheels without (Leak false) or with a leak count, G at a time.
+// One listed wheel over frames [0, n) of a steady chunk, its phase and last
+// sample written back: t[i] += R x wheel_drive, and with Leak also
+// s[i] += R x wheel_leak.  The frame loop is unrolled so that the sums are
+// reached at fixed offsets.
 template <wheel_path K, bool Leak>
-void steady_group(j6_engine* e, const uint8_t* c, uint8_t count, uint32_t n, int32_t* t, int32_t* s) {
-  constexpr int G = K == wheel_path::sine ? 4 : 2;
-  uint8_t j = 0;
-  for (; j + G <= count; j += G) steady_wheels<K, G, Leak>(e, c + j, n, t, s);
-  for (; j < count; ++j) steady_wheels<K, 1, Leak>(e, c + j, n, t, s);
+void steady_wheel(j6_engine* e, uint8_t c, uint32_t n, int32_t* __restrict t, int32_t* __restrict s) {
+  const wheel_shape sh = shape_of(e, c);
+  const uint32_t inc = e->wheel_inc[c];
+  const int32_t drive = e->wheel_drive[c];
+  const int32_t leak = e->wheel_leak[c];
+  uint32_t p = e->wheel_phase[c];
+#pragma GCC unroll 16
+  for (uint32_t i = 0; i < n; ++i) {
+    p += inc;
+    const int32_t r = shape_at<K>(sh, p);
+    t[i] += r * drive;
+    if (Leak) s[i] += r * leak;
+  }
+  e->wheel_phase[c] = p;
+  e->wheel_value[c] = shape_at<K>(sh, p);  // the last frame's sample (n is at least 1)
 }
 
 // Frames [0, n) of a steady chunk: total = trunc(T / 4096) plus the leakage
@@ -458,8 +437,8 @@ void steady_chunk(j6_engine* e, uint32_t n, int32_t* total) {
   }
   int32_t t[kSteadyChunk] = {};
   int32_t s[kSteadyChunk] = {};
-  steady_group<K, false>(e, plain, np, n, t, s);
-  steady_group<K, true>(e, leaking, nl, n, t, s);
+  for (uint8_t j = 0; j < np; ++j) steady_wheel<K, false>(e, plain[j], n, t, s);
+  for (uint8_t j = 0; j < nl; ++j) steady_wheel<K, true>(e, leaking[j], n, t, s);
   const int32_t leakage = e->leakage;
   if (leakage != 0)
     for (uint32_t i = 0; i < n; ++i) total[i] = t[i] / 4096 + leakage * s[i] / 2700;
@@ -557,6 +536,16 @@ void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint
     scanner_run<true>(e, b->scanner_depth, c.x, n);
   else
     scanner_run<false>(e, b->scanner_depth, c.x, n);
+
+  if (path.rotor == rotor_path::off && !path.echo && !path.reverb) {
+    // both sides carry the scanner's output through to the guard
+    for (uint32_t i = 0; i < n; ++i) {
+      int32_t l = c.x[i], r = c.x[i];
+      output_guard_step(e, &l, &r);
+      out[2 * i] = out[2 * i + 1] = sat16(q15_mul_floor(l, c.fade[i]));
+    }
+    return;
+  }
 
   const bool fixed_w = path.voicing != voicing_path::crossfade;
   const uint16_t w0 = path.voicing == voicing_path::rock ? 0x7FFF : 0;
