@@ -129,12 +129,17 @@ void bridge_output(rate_bridge* b, const plugin_core* core, uint64_t from, uint3
                    float* right) {
   if (b->src == nullptr) {
     // Host frame h plays engine frame h - latency; before that, silence.
-    for (uint32_t i = 0; i < frames; ++i) {
-      const uint64_t h = from + i;
-      int16_t pcm[2] = {0, 0};
-      if (h >= b->latency) core_read(core, h - b->latency, 1, pcm);
-      left[i] = static_cast<float>(pcm[0]) / 32768.0f;
-      right[i] = static_cast<float>(pcm[1]) / 32768.0f;
+    uint32_t i = 0;
+    for (; i < frames && from + i < b->latency; ++i) left[i] = right[i] = 0.0f;
+    int16_t pcm[2 * J6_PLUGIN_BLOCK];
+    while (i < frames) {
+      const uint32_t n = frames - i < J6_PLUGIN_BLOCK ? frames - i : J6_PLUGIN_BLOCK;
+      core_read(core, from + i - b->latency, n, pcm);
+      for (uint32_t k = 0; k < n; ++k) {
+        left[i + k] = static_cast<float>(pcm[2 * k]) / 32768.0f;
+        right[i + k] = static_cast<float>(pcm[2 * k + 1]) / 32768.0f;
+      }
+      i += n;
     }
     return;
   }
