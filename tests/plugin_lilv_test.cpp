@@ -32,6 +32,7 @@
 #include "plugin_score_midi.h"
 #include "plugin_uri.h"
 #include "wav.h"
+#include "xorshift32.h"
 
 namespace {
 
@@ -541,6 +542,52 @@ TEST(PluginLilv, RestoredSessionPlaysLikeTheSavedControls) {
   EXPECT_EQ(pcm_hash(a.pcm), pcm_hash(b.pcm));
   EXPECT_NE(pcm_hash(a.pcm), run_j6play("--variant A " + std::string(J6_PLUGIN_SCORE)).pcm)
       << "the saved sound is the power-on sound: the test shows nothing";
+}
+
+// Whatever a host sends, within the atom format: events out of order or
+// outside the cycle, any size and bytes, controls at NaN, infinities and
+// out of range, cycles of any length.  Nothing crashes or allocates and
+// every output sample stays a finite value in [-1, 1].
+TEST(PluginLilv, SurvivesRandomHostInput) {
+  const float odd_values[] = {std::nanf(""), INFINITY, -INFINITY, -1e9f, 1e9f, -0.5f, 0.49f, 0.5f, 3.7f, 127};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    uint32_t x = seed * 2654435761u;
+    instance in(seed % 2 ? 44100 : 48000, 5000);
+    struct raw {
+      int64_t time;
+      uint32_t size;
+      uint8_t bytes[8];
+    };
+    for (int cycle = 0; cycle < 150; ++cycle) {
+      const uint32_t frames = xorshift32(x) % 5000;
+      for (size_t i = 4; i < in.controls.size(); ++i)
+        if (xorshift32(x) % 8 == 0) in.controls[i] = odd_values[xorshift32(x) % 10];
+      auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(in.midi);
+      seq->atom.type = in.urid_sequence;
+      seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+      seq->body.unit = 0;
+      seq->body.pad = 0;
+      const uint32_t count = xorshift32(x) % 24;
+      for (uint32_t k = 0; k < count; ++k) {
+        raw r{static_cast<int64_t>(xorshift32(x) % 6000) - 500, xorshift32(x) % 9, {}};
+        for (uint8_t& b : r.bytes) b = static_cast<uint8_t>(xorshift32(x));
+        if (xorshift32(x) % 2) r.bytes[0] |= 0x80;  // mostly status bytes
+        auto* ev = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(&seq->body) + seq->atom.size);
+        ev->time.frames = r.time;
+        ev->body.type = xorshift32(x) % 16 ? in.urid_midi : in.urid_sequence;
+        ev->body.size = r.size;
+        std::memcpy(ev + 1, r.bytes, r.size);
+        seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + r.size);
+      }
+      alloc_watch watch;
+      lilv_instance_run(in.inst, frames);
+      ASSERT_EQ(watch.count(), 0u) << "run() allocated; seed " << seed << " cycle " << cycle;
+      for (uint32_t i = 0; i < frames; ++i)
+        ASSERT_TRUE(std::isfinite(in.left[i]) && std::isfinite(in.right[i]) && std::fabs(in.left[i]) <= 1.0f &&
+                    std::fabs(in.right[i]) <= 1.0f)
+            << "seed " << seed << " cycle " << cycle << " frame " << i;
+    }
+  }
 }
 
 }  // namespace
