@@ -283,9 +283,9 @@ TEST_F(J6playProgram, RefusesWhatIsNotARegularScoreOrAWritableOutput) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 
   // A write that fails after the render: the WAV file is complete when the
-  // record (larger than the file-size limit) fails, and it does not appear
-  // either.
-  const run_result r = run(s + " -o " + q(dir / "out.wav") + " --state-out " + q(dir / "state.bin"), "ulimit -f 64; ");
+  // record fails (56388 bytes, over a limit of 32 blocks of 512 or 1024
+  // bytes, whichever the shell counts in), and it does not appear either.
+  const run_result r = run(s + " -o " + q(dir / "out.wav") + " --state-out " + q(dir / "state.bin"), "ulimit -f 32; ");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "j6play: cannot write " + (dir / "state.bin").string() + ": File too large\n");
   EXPECT_TRUE(leftovers().empty());
