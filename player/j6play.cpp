@@ -6,14 +6,15 @@
 //   j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE] SCORE
 //
 // Exit status: 0 played; 1 a file could not be read or written (a score that
-// is a directory or any other non-regular file included); 2 a usage error,
-// an absent variant, a score larger than kScoreMaxBytes or a malformed
-// score.  Nothing is rendered after a refusal, and no output file is left
+// is a directory or any other non-regular file included); 2 a usage error
+// (an output naming an input or the other output included), an absent
+// variant, a score larger than kScoreMaxBytes or a malformed score.  Nothing is rendered after a refusal, and no output file is left
 // behind by a run that fails.
 #include "host_checks.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "atomic_file.h"
@@ -56,6 +57,18 @@ std::string linked_variants() {
     s.append(v.name);
   }
   return s;
+}
+
+// True when the paths name one file: the same existing file, or the same
+// place once `.`, `..` and symbolic links are resolved.
+bool same_file(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || a == "-" || b == "-") return false;
+  std::error_code ec;
+  if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) return std::filesystem::equivalent(a, b, ec);
+  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  if (ec) return false;
+  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+  return !ec && ca == cb;
 }
 
 int usage(const char* why) {
@@ -153,6 +166,21 @@ int main(int argc, char** argv) {
                  input_name(score_path).c_str(), s.total_frames, kWavMaxFrames);
     return 2;
   }
+
+  // Two outputs of one name would keep only the second, and an output over
+  // an input would replace what the user wrote.
+  struct named {
+    const std::string* path;
+    const char* name;
+  };
+  const named outputs[] = {{&wav_path, "-o"}, {&state_path, "--state-out"}};
+  const named others[] = {{&score_path, "the score"}, {&map_path, "the MIDI map"}, {&state_path, "the --state-out file"}};
+  for (const named& o : outputs)
+    for (const named& x : others)
+      if (o.path != x.path && same_file(*o.path, *x.path)) {
+        std::fprintf(stderr, "j6play: %s %s names %s\n", o.name, printable(*o.path).c_str(), x.name);
+        return 2;
+      }
 
   // Both outputs are opened before anything is rendered, so that an
   // unwritable path costs no render time.

@@ -244,7 +244,10 @@ TEST_F(J6playProgram, ErrorsAndTheirExitStatuses) {
 // Inputs that are not a score file, and outputs that cannot be written,
 // are refused before anything is rendered, and nothing is left behind.
 TEST_F(J6playProgram, RefusesWhatIsNotARegularScoreOrAWritableOutput) {
-  const std::string s = q(write_score("on 60 0\nrender 10\n"));
+  const fs::path score = write_score("on 60 0\nrender 10\n");
+  const std::string s = q(score);
+  const fs::path link = dir / "link.txt";
+  fs::create_symlink(score, link);
   const fs::path folder = dir / "folder.txt";
   fs::create_directory(folder);
   const fs::path fifo = dir / "fifo.txt";
@@ -271,6 +274,11 @@ TEST_F(J6playProgram, RefusesWhatIsNotARegularScoreOrAWritableOutput) {
       {s + " -o " + q(folder), "", 1, "cannot write " + folder.string() + ": it is a directory"},
       {s + " --state-out " + q(folder), "", 1, "cannot write " + folder.string() + ": it is a directory"},
       {s + " -o /dev/null", "", 1, "cannot write /dev/null: not a regular file"},
+      // An output over the score, or two outputs of one name.
+      {s + " -o " + s, "", 2, "-o " + score.string() + " names the score"},
+      {s + " --state-out " + q(link), "", 2, "--state-out " + link.string() + " names the score"},
+      {s + " -o " + q(dir / "out.wav") + " --state-out " + q(folder / ".." / "out.wav"), "", 2,
+       "-o " + (dir / "out.wav").string() + " names the --state-out file"},
   };
   for (const refusal& c : cases) {
     const run_result r = run(c.args, c.before);
