@@ -6,7 +6,8 @@
 // - refuses it as "score:LINE: reason": LINE lies inside the input, the
 //   reason is one line of printable ASCII, the score comes back empty, and
 //   the refusal rests on nothing after its line: the input cut after LINE
-//   is refused the same way, the lines before LINE are accepted.
+//   is refused the same way, the lines before LINE are accepted;
+// and a comment line added after the input changes neither verdict.
 // AddressSanitizer sees every read past the input, libFuzzer's timeout
 // every hang.
 //
@@ -89,16 +90,36 @@ void check_accepted(std::string_view text, const score& s) {
   CHECK(frames == s.total_frames, frames, s.total_frames);
 }
 
+bool same_commands(const score& a, const score& b) {
+  if (a.commands.size() != b.commands.size() || a.total_frames != b.total_frames) return false;
+  for (size_t i = 0; i < a.commands.size(); ++i) {
+    const score_command &x = a.commands[i], &y = b.commands[i];
+    if (x.op != y.op || x.line != y.line) return false;
+    for (int k = 0; k < 4; ++k)
+      if (x.arg[k] != y.arg[k]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   score s;
   score_error err;
-  if (parse_score(text, &s, &err)) {
+  const bool accepted = parse_score(text, &s, &err);
+
+  const std::string commented = std::string(text) + "\n# a comment";
+  score s_commented;
+  score_error err_commented;
+  const bool commented_accepted = parse_score(commented, &s_commented, &err_commented);
+  CHECK(accepted == commented_accepted, accepted, commented_accepted);
+  if (accepted) {
+    CHECK(same_commands(s, s_commented), s.commands.size(), s_commented.commands.size());
     check_accepted(text, s);
     return 0;
   }
+  CHECK(err.line == err_commented.line && err.reason == err_commented.reason, err.line, err_commented.line);
   const uint32_t lines = lines_in(text);
   CHECK(err.line >= 1 && err.line <= lines, err.line, lines);
   CHECK(!err.reason.empty(), err.line, 0);
