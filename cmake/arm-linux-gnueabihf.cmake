@@ -15,3 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Build steps and ctest run the ARM programs through the emulator, with the
 # target's own C library.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# Libraries found through pkg-config must be the target's too: without this
+# the workstation's .pc files would hand x86-64 libraries to the ARM link.
+# The target has none of the LV2 plugin's libraries installed, so the
+# plugin and its tests are left out of this build.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} /)
