@@ -59,6 +59,13 @@ foreach(_cfg O2 Os)
                    -P ${CMAKE_CURRENT_LIST_DIR}/link_check.cmake)
 endforeach()
 
+# Every entry point's worst stack is bounded and within the image's reserve.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME device_stack_within_reserve
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/device-report ${CMAKE_BINARY_DIR} --check-stack)
+endif()
+
 add_test(NAME device_link_refuses_float
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/device-O2 --target j6_device_float_canary)
 set_tests_properties(device_link_refuses_float PROPERTIES PASS_REGULAR_EXPRESSION "undefined reference to `__aeabi_f")
