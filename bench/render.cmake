@@ -19,3 +19,16 @@ if(J6_ARM_EABI_CXX)
                    -Wall -Wextra -Wconversion -Wno-sign-conversion -Werror -I${PROJECT_SOURCE_DIR}/engine
                    -c ${CMAKE_CURRENT_LIST_DIR}/workloads.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/workloads_cortex_m4.o)
 endif()
+
+# Every variant renders the workloads to the same hashes; the small core's
+# runs are checked against the same lines.
+foreach(_v A a b c)
+  add_executable(workload_hashes_${_v} ${CMAKE_CURRENT_LIST_DIR}/workload_hashes.cpp)
+  target_compile_options(workload_hashes_${_v} PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(workload_hashes_${_v} PRIVATE ${PROJECT_SOURCE_DIR}/native)
+  target_link_libraries(workload_hashes_${_v} PRIVATE j6_workloads j6_render_${_v})
+  add_test(NAME golden_workload_hashes_${_v}
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:workload_hashes_${_v}>
+                   -DGOLDEN=${PROJECT_SOURCE_DIR}/tests/golden/workload_hashes.txt -DEXPECT_RC=0
+                   -P ${PROJECT_SOURCE_DIR}/cmake/golden_check.cmake)
+endforeach()
