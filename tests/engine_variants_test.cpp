@@ -193,6 +193,29 @@ TEST(RenderVariants, AgreeThroughAWholePercussionDecay) {
       }
 }
 
+// Blocks that start while the saw crossfade is a few steps from either
+// end, in both oscillator modes, SAFE and not, held chords and single keys:
+// only a crossfade that stays at its end point all block is a fixed wheel form.
+TEST(RenderVariants, AgreeAsTheSawCrossfadeReachesItsEnds) {
+  static j6_engine e;
+  for (int safe = 0; safe < 2; ++safe)
+    for (int notes : {1, 4})
+      for (uint8_t osc : {0, 1})
+        for (uint32_t away : {0u, 1u, 127u, 128u, 129u, 1000u}) {
+          j6_reset(&e);
+          e.safe = static_cast<uint8_t>(safe);
+          for (int i = 0; i < notes; ++i) j6_note_on(&e, static_cast<uint8_t>(50 + 7 * i), static_cast<uint8_t>(i % 3), 100);
+          std::vector<int16_t> pcm(2 * 300);
+          j6_render_stereo_A(&e, pcm.data(), 300);  // chords settle into steady-chord mode
+          e.osc_mode = osc;
+          e.saw_blend = static_cast<uint16_t>(osc == 1 ? 0x7FFF - away : away);
+          const std::string what = "safe " + std::to_string(safe) + " notes " + std::to_string(notes) + " osc " +
+                                   std::to_string(osc) + " blend " + std::to_string(e.saw_blend);
+          for (uint32_t frames : {1u, 8u, 64u})
+            if (!block_agrees(e, frames, what + " frames " + std::to_string(frames))) return;
+        }
+}
+
 // A percussion envelope left in the record with no key to sound it: the
 // last steps from 1 to 0 alone must not count as sound.
 TEST(RenderVariants, AgreeOnAnEnvelopeWithoutKeys) {
