@@ -10,7 +10,7 @@
 // hashes must be equal.  While the image is inside j6_render_stereo the
 // emulator counts the instructions the core executes, and each line gives
 // their number per stereo frame, as a mean over the scenario and for its
-// costliest render call, against the 5442 cycles per frame that a 240 MHz
+// costliest render call (numbered from 1 among the measured calls), against the 5442 cycles per frame that a 240 MHz
 // core has at 44100 frames per second: "half" leaves at least half of the
 // budget to the rest of the firmware, "yes" fits with less room, "no" does
 // not fit.  An instruction takes at least one cycle on this core, so the
@@ -123,6 +123,7 @@ struct run_state {
   uint64_t call_instructions = 0;  // of the render call in progress
   uint64_t instructions = 0, frames = 0;
   uint64_t worst_instructions = 0, worst_frames = 1;  // costliest call, per frame
+  uint64_t calls = 0, worst_call = 0;                 // counted render calls; the costliest's number from 1
   std::vector<std::pair<uint64_t, uint32_t>> block_cache;  // per halfword of code: (size, count)
   uint64_t code_base = 0;
   uint64_t bad_address = 0;  // of the access that stopped the core
@@ -154,11 +155,13 @@ void mailbox_write(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, voi
       s->counting = false;
       s->instructions += s->call_instructions;
       s->frames += v;
+      ++s->calls;
       // Compare instructions per frame of this call with the worst so far
       // without division: a/b > c/d  <=>  a*d > c*b.
       if (v && s->call_instructions * s->worst_frames > s->worst_instructions * v) {
         s->worst_instructions = s->call_instructions;
         s->worst_frames = v;
+        s->worst_call = s->calls;
       }
       break;
     case J6_MB_HASH_LO: s->hash_lo = v; break;
@@ -323,8 +326,8 @@ int main(int argc, char** argv) {
   }
 
   int failures = 0;
-  std::printf("%-22s %-16s %-16s %-5s %10s %10s %-5s %10s %s\n", "scenario", "device hash", "host hash", "equal",
-              "frames", "insn/frame", "fits", "worst call", "fits");
+  std::printf("%-22s %-16s %-16s %-5s %10s %10s %-5s %10s %-5s %6s\n", "scenario", "device hash", "host hash", "equal",
+              "frames", "insn/frame", "fits", "worst call", "fits", "call");
   for (size_t i = 0; i < chosen.size(); ++i) {
     const run_state& s = states[i];
     const char* name = j6_scenarios[chosen[i]].name;
@@ -342,8 +345,9 @@ int main(int argc, char** argv) {
     failures += !equal;
     const double mean = s.frames ? static_cast<double>(s.instructions) / static_cast<double>(s.frames) : 0.0;
     const double worst = static_cast<double>(s.worst_instructions) / static_cast<double>(s.worst_frames);
-    std::printf("%-22s %016" PRIx64 " %016" PRIx64 " %-5s %10" PRIu64 " %10.1f %-5s %10.1f %s\n", name, got,
-                expected[i], equal ? "yes" : "NO", s.frames, mean, verdict(mean), worst, verdict(worst));
+    std::printf("%-22s %016" PRIx64 " %016" PRIx64 " %-5s %10" PRIu64 " %10.1f %-5s %10.1f %-5s %6" PRIu64 "\n", name,
+                got, expected[i], equal ? "yes" : "NO", s.frames, mean, verdict(mean), worst, verdict(worst),
+                s.worst_call);
   }
   return failures ? 1 : 0;
 }
