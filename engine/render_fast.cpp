@@ -324,6 +324,47 @@ void voice_setup(const j6_engine* e, voice_run* r, wheel_set* s, uint32_t frames
 inline uint32_t lcg_step(uint32_t x) { return x * 1664525u + 1013904223u; }
 inline int32_t click_noise(uint32_t seed) { return static_cast<int32_t>(seed >> 16) - 32768; }
 
+// A voice's envelope, click, leakage and level over frames [0, m) of a
+// chunk whose bar sums are u; Click and Leak say whether those can happen.
+template <bool Click, bool Leak = true>
+inline void voice_frames_run(const j6_engine* e, j6_voice& v, const int32_t* u, const int32_t* leak, uint32_t m,
+                             int32_t* total, uint8_t* sound) {
+  const int32_t click = e->click;
+  const int32_t leakage = e->leakage;
+  uint32_t level = v.level;
+  uint32_t age = v.age;
+  uint32_t seed = v.click_seed;
+  uint32_t release_age = v.release_age;
+  const bool released = v.released != 0;
+  for (uint32_t i = 0; i < m; ++i) {
+    if (released)
+      level -= 256;
+    else
+      level = level < 0x7C00 ? level + 1024 : 0x7FFF;
+    int32_t x = u[i] / 4096;
+    if (Click) {
+      if (age <= 129) {
+        seed = lcg_step(seed);
+        x += (130 - static_cast<int32_t>(age)) * click * click_noise(seed) / 105000;
+      }
+      if (released && release_age <= 74) {
+        const int32_t old = static_cast<int32_t>(release_age);
+        release_age += 1;
+        seed = lcg_step(seed);
+        x += click * click_noise(seed) * (75 - old) / 280000;
+      }
+    }
+    if (Leak && leak != nullptr) x += leak[i] * leakage / 2700;
+    if (age != 0xFFFF) age += 1;
+    total[i] += (x * static_cast<int32_t>(level)) >> 15;
+    sound[i] = 1;
+  }
+  v.level = static_cast<uint16_t>(level);
+  v.age = static_cast<uint16_t>(age);
+  v.click_seed = seed;
+  v.release_age = static_cast<uint16_t>(release_age);
+}
+
 // One voice over frames [start, start + n) of the block.
 void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32_t start, uint32_t n,
                  const int32_t* buf, int32_t* total, uint8_t* sound) {
@@ -361,40 +402,16 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
     }
   }
 
-  const int32_t leakage = e->leakage;
   const int32_t* leak = f.leak_slot != kNoSlot ? buf + f.leak_slot * kVoiceChunk : nullptr;
-  uint32_t level = v.level;
-  uint32_t age = v.age;
-  uint32_t seed = v.click_seed;
-  uint32_t release_age = v.release_age;
-  const bool released = v.released != 0;
-  for (uint32_t i = 0; i < m; ++i) {
-    if (released)
-      level -= 256;
-    else
-      level = level < 0x7C00 ? level + 1024 : 0x7FFF;
-    int32_t x = u[i] / 4096;
-    if (click != 0) {
-      if (age <= 129) {
-        seed = lcg_step(seed);
-        x += (130 - static_cast<int32_t>(age)) * click * click_noise(seed) / 105000;
-      }
-      if (released && release_age <= 74) {
-        const int32_t old = static_cast<int32_t>(release_age);
-        release_age += 1;
-        seed = lcg_step(seed);
-        x += click * click_noise(seed) * (75 - old) / 280000;
-      }
-    }
-    if (leak != nullptr) x += leak[i] * leakage / 2700;
-    if (age != 0xFFFF) age += 1;
-    total[i] += (x * static_cast<int32_t>(level)) >> 15;
-    sound[i] = 1;
-  }
-  v.level = static_cast<uint16_t>(level);
-  v.age = static_cast<uint16_t>(age);
-  v.click_seed = seed;
-  v.release_age = static_cast<uint16_t>(release_age);
+  // the key click sounds while age <= 129 and after the release while
+  // release_age <= 74; both only grow, so a chunk that starts past them has none
+  const bool clicking = click != 0 && (v.age <= 129 || (v.released && v.release_age <= 74));
+  if (clicking)
+    voice_frames_run<true>(e, v, u, leak, m, total, sound);
+  else if (leak != nullptr)
+    voice_frames_run<false, true>(e, v, u, leak, m, total, sound);
+  else
+    voice_frames_run<false, false>(e, v, u, leak, m, total, sound);
   if (f.frames >= start && f.frames < start + n) v.active = 0;  // its end frame
 }
 
