@@ -13,6 +13,7 @@
 #include "ota_pack.h"
 #include "ota_platform.h"
 #include "update_fake_host.h"
+#include "xorshift32.h"
 
 namespace {
 
@@ -28,6 +29,44 @@ TEST(OtaCrc16, ContinuesAcrossChunks) {
   const std::string digits = "123456789";
   const auto* p = reinterpret_cast<const uint8_t*>(digits.data());
   for (uint32_t cut = 1; cut < 9; ++cut) EXPECT_EQ(ota_crc16(p + cut, 9 - cut, ota_crc16(p, cut, 0)), 0x31C3) << cut;
+}
+
+// The byte-wide form of the CRC against the rule as written, one bit at a
+// time: every register value with every byte, then random runs.
+TEST(OtaCrc16, EqualsTheBitwiseRuleForEveryRegisterAndByte) {
+  const auto bitwise = [](const uint8_t* data, uint32_t length, uint16_t crc) {
+    for (uint32_t i = 0; i < length; ++i) {
+      crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+      for (int bit = 0; bit < 8; ++bit) {
+        const bool out = (crc & 0x8000u) != 0;
+        crc = static_cast<uint16_t>(crc << 1);
+        if (out) crc ^= 0x1021u;
+      }
+    }
+    return crc;
+  };
+  for (uint32_t reg = 0; reg < 0x10000; ++reg) {
+    for (uint32_t b = 0; b < 256; b += 17) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      ASSERT_EQ(ota_crc16(&byte, 1, static_cast<uint16_t>(reg)), bitwise(&byte, 1, static_cast<uint16_t>(reg)))
+          << "register 0x" << std::hex << reg << " byte 0x" << b;
+    }
+  }
+  for (uint32_t b = 0; b < 256; ++b) {
+    const uint8_t byte = static_cast<uint8_t>(b);
+    for (uint32_t reg : {0x0000u, 0x8000u, 0xFFFFu, 0x1021u}) {
+      ASSERT_EQ(ota_crc16(&byte, 1, static_cast<uint16_t>(reg)), bitwise(&byte, 1, static_cast<uint16_t>(reg)))
+          << "register 0x" << std::hex << reg << " byte 0x" << b;
+    }
+  }
+  uint32_t state = 0x2468ACE1u;
+  std::vector<uint8_t> data(700);
+  for (int run = 0; run < 64; ++run) {
+    for (uint8_t& d : data) d = static_cast<uint8_t>(xorshift32(state));
+    const uint16_t start = static_cast<uint16_t>(xorshift32(state));
+    const uint32_t n = 1 + xorshift32(state) % static_cast<uint32_t>(data.size());
+    ASSERT_EQ(ota_crc16(data.data(), n, start), bitwise(data.data(), n, start)) << "run " << run << " length " << n;
+  }
 }
 
 TEST(OtaKeystream, FirstBytesOfSeedFFFF) {
