@@ -25,7 +25,6 @@ const std::vector<uint8_t>& rig_incoming();
 void rig_power_up(std::vector<uint8_t>& container);
 // Clears clock, counters and switches but keeps the flash (a reboot).
 void rig_reboot();
-bool rig_boot_intact();
 
 // Prepares the stage (for the container now served; see rig_write_stage)
 // and resets the clock and counters afterwards.

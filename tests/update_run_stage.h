@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ota_pack.h"
 
 // The fuzz harness chooses a kind by its number.
 enum class rig_stage_kind {
@@ -11,8 +15,26 @@ enum class rig_stage_kind {
   stale_foreign = 1,      // family stage under a foreign tag (the stale-valid mode)
   builtin_committed = 2,  // what a plain update leaves: our tag, built-in loader, committed
   builtin_unmarked = 3,   // built-in loader with its header under a foreign tag
+  previous_blank = 4,     // blank but for the previous release's owner tag
+  previous_loader = 5,    // the built-in loader committed under the previous tag
+  legacy_blank = 6,       // blank but for the legacy owner tag
+  legacy_loader = 7,      // the stale family stage under the legacy tag
+  stale_bad_record = 8,   // the stale family stage with a broken commit record
 };
+inline constexpr uint32_t J6_RIG_STAGE_KINDS = 9;
 const char* rig_stage_name(rig_stage_kind kind);
+
+// Packs a container from packer arguments; "@L" stands for the built-in
+// loader as the loader body (written once per process to a temporary file
+// that is removed when the process ends).  False, with the packer's reason
+// in `error`, when the packer refuses.
+bool rig_pack_container(std::vector<std::string> args, ota_pack_result* out, std::string* error);
+
+// Serves `length` bytes at `data` as the container, clears the platform
+// (flash stage erased, strict mode on), the run's observation points and
+// run state, and loads the fixed boot image rig_boot_intact checks.
+void rig_platform_on(uint8_t* data, uint32_t length);
+bool rig_boot_intact();
 
 // The served container's loader file as ota_ufw finds it.  The clock and
 // the host's read count are left as they were.

@@ -6,6 +6,7 @@
 
 #include "ota_bytes.h"
 #include "ota_link.h"
+#include "xorshift32.h"
 
 uint32_t ms;
 uint32_t cancelled;
@@ -31,6 +32,10 @@ uint32_t ota_emu_cut_at;
 ota_cut ota_emu_cut_kind;
 uint32_t ota_emu_power_lost;
 ota_emu_op ota_emu_ops[J6_EMU_OP_LOG];
+uint32_t ota_emu_tear_seed;
+uint32_t ota_emu_worn_sector;
+ota_wear ota_emu_worn;
+uint32_t ota_emu_worn_hits;
 
 namespace {
 
@@ -59,6 +64,30 @@ ota_cut flash_op(bool erase, uint32_t address, uint32_t length) {
   return ota_emu_cut_kind;
 }
 
+bool worn(bool erase, uint32_t address, uint32_t length) {
+  if (ota_emu_worn_sector == 0 || ota_emu_worn != (erase ? ota_wear::erase : ota_wear::program)) return false;
+  if (address >= ota_emu_worn_sector + J6_STAGE_SECTOR_BYTES || ota_emu_worn_sector >= address + length) return false;
+  ++ota_emu_worn_hits;
+  return true;
+}
+
+// The tear of one NOR operation: a density drawn once, then each bit (of a
+// program) or byte (of an erase) goes through with that probability.
+struct tear {
+  uint32_t state;
+  uint32_t density;  // 0..256, out of 256
+  tear() : state(ota_emu_tear_seed * 2654435761u + 0x6D2B79F5u), density(0) {
+    if (state == 0) state = 1;
+    density = xorshift32(state) % 257;
+  }
+  bool passes() { return (xorshift32(state) & 0xFFu) < density; }
+  uint8_t bits() {
+    uint8_t m = 0;
+    for (int b = 0; b < 8; ++b) m = static_cast<uint8_t>(m | (passes() ? 1u << b : 0u));
+    return m;
+  }
+};
+
 void send_reply(uint32_t offset, const uint8_t* data, uint32_t length) {
   static uint8_t message[J6_OTA_READ_MAX + J6_OTA_READ_REPLY_HEAD + J6_OTA_MSG_OVERHEAD];
   uint8_t payload[J6_OTA_READ_MAX + J6_OTA_READ_REPLY_HEAD] = {};
@@ -83,6 +112,10 @@ void ota_emu_reset() {
   ota_emu_cut_at = 0;
   ota_emu_cut_kind = ota_cut::none;
   ota_emu_power_lost = 0;
+  ota_emu_tear_seed = 0;
+  ota_emu_worn_sector = 0;
+  ota_emu_worn = ota_wear::none;
+  ota_emu_worn_hits = 0;
   response_len = 0;
   std::memset(stage, 0xFF, sizeof stage);
 }
@@ -134,17 +167,19 @@ int ota_prog(uint32_t address, const uint8_t* data, uint32_t length) {
     return -1;
   }
   const ota_cut cut = flash_op(false, address, length);
-  if (cut == ota_cut::before || cut == ota_cut::refused) return -1;
-  const bool torn = cut == ota_cut::torn || cut == ota_cut::torn_tail;
+  if (worn(false, address, length) || cut == ota_cut::before || cut == ota_cut::refused) return -1;
   const uint32_t first = cut == ota_cut::torn_tail ? length / 2 : 0;
   const uint32_t end = cut == ota_cut::torn ? length / 2 : length;
   uint8_t* flash = stage + (address - J6_STAGE_BASE);
+  tear t;
   for (uint32_t i = first; i < end; ++i) {
     if (flash[i] != 0xFF) violation("program over a byte that is not erased", address + i, 1);
     if ((data[i] & ~flash[i]) != 0) return -1;
-    flash[i] = static_cast<uint8_t>(flash[i] & data[i]);
+    const uint8_t clearing = static_cast<uint8_t>(flash[i] & ~data[i]);
+    const uint8_t cleared = cut == ota_cut::nor ? static_cast<uint8_t>(clearing & t.bits()) : clearing;
+    flash[i] = static_cast<uint8_t>(flash[i] & ~cleared);
   }
-  if (torn || cut == ota_cut::after) return -1;
+  if (cut != ota_cut::none) return -1;
   ++writes;
   return 0;
 }
@@ -159,11 +194,15 @@ int ota_erase(uint32_t sector_address) {
   }
   if (io_failure != 0 && erases >= 2) return -1;
   const ota_cut cut = flash_op(true, sector_address, J6_STAGE_SECTOR_BYTES);
-  if (cut == ota_cut::before || cut == ota_cut::refused) return -1;
+  if (worn(true, sector_address, J6_STAGE_SECTOR_BYTES) || cut == ota_cut::before || cut == ota_cut::refused) return -1;
   constexpr uint32_t half = J6_STAGE_SECTOR_BYTES / 2;
   const uint32_t first = cut == ota_cut::torn_tail ? half : 0;
   const uint32_t n = cut == ota_cut::torn || cut == ota_cut::torn_tail ? half : J6_STAGE_SECTOR_BYTES;
-  std::memset(stage + (sector_address - J6_STAGE_BASE) + first, 0xFF, n);
+  uint8_t* flash = stage + (sector_address - J6_STAGE_BASE) + first;
+  tear t;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (cut != ota_cut::nor || t.passes()) flash[i] = 0xFF;
+  }
   if (cut != ota_cut::none) return -1;
   ++erases;
   return 0;

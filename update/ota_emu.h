@@ -68,7 +68,13 @@ extern char ota_emu_first_violation[128];
 //           is not something a real part promises)
 //   refused it fails (-1, nothing changes) and the power stays on, so the
 //           run goes on into its own failure handling
-enum class ota_cut { none, before, after, torn, torn_tail, refused };
+//   nor     power is cut in its middle as a NOR part tears: a program has
+//           cleared an arbitrary subset of the bits it was clearing, an
+//           erase has erased an arbitrary subset of the sector's bytes (the
+//           rest as they were).  The subset is drawn from ota_emu_tear_seed,
+//           its density too, so that a seed sweep meets tears that barely
+//           started, that nearly finished and everything between.
+enum class ota_cut { none, before, after, torn, torn_tail, refused, nor };
 // Flash operations (program and erase calls) seen since the last reset.
 extern uint32_t ota_emu_flash_ops;
 extern uint32_t ota_emu_cut_at;
@@ -82,5 +88,15 @@ struct ota_emu_op {
 };
 inline constexpr uint32_t J6_EMU_OP_LOG = 64;
 extern ota_emu_op ota_emu_ops[J6_EMU_OP_LOG];
+extern uint32_t ota_emu_tear_seed;
 // Power comes back: clears the cut and the lost power, keeps the flash.
 void ota_emu_power_on();
+
+// A worn stage sector: every erase of the sector at ota_emu_worn_sector, or
+// every program call whose range touches it, fails (-1, nothing changes),
+// as often as it is tried.  The operation still counts as a flash
+// operation, so that a power cut can fall on it.  0 = no worn sector.
+enum class ota_wear { none, erase, program };
+extern uint32_t ota_emu_worn_sector;
+extern ota_wear ota_emu_worn;
+extern uint32_t ota_emu_worn_hits;  // operations that met the worn sector

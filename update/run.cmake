@@ -88,5 +88,7 @@ target_link_libraries(j6_ota_run PUBLIC j6_ota_core j6_trusted_loader)
 if(NOT J6_DEVICE)
   add_library(j6_ota_emu STATIC ota_emu.cpp)
   target_compile_options(j6_ota_emu PRIVATE -Wall -Wextra -Werror)
+  # The tear model draws from the host programs' xorshift32.
+  target_include_directories(j6_ota_emu PRIVATE ${PROJECT_SOURCE_DIR}/native)
   target_link_libraries(j6_ota_emu PUBLIC j6_ota_run)
 endif()

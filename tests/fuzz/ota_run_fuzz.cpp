@@ -9,17 +9,16 @@
 //
 // Invariants: the boot region is never written, no operation breaks the
 // flash rules, a run that fails after touching the stage leaves it erased
-// (unless the erase itself failed), and a commit only follows a container
-// that passes every check, with the loader it names staged whole.
+// (unless the erase itself failed, or only the record sector could be
+// withdrawn), and a commit only follows a container that passes every
+// check, with the loader it names staged whole.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "ota_bytes.h"
 #include "ota_container.h"
@@ -44,38 +43,15 @@ void check(bool ok, const char* what) {
   }
 }
 
-std::vector<uint8_t> pack(std::vector<std::string> args) {
-  // The packer reads loaders from files: the built-in one goes to a
-  // per-process temporary file that is removed when the harness exits.
-  struct temp_loader {
-    std::string path;
-    temp_loader() {
-      path = (std::filesystem::temp_directory_path() /
-              ("j6_ota_run_fuzz_loader_" + std::to_string(getpid()) + ".bin"))
-                 .string();
-      FILE* f = std::fopen(path.c_str(), "wb");
-      if (f == nullptr) std::abort();
-      std::fwrite(j6_trusted_loader, 1, sizeof j6_trusted_loader, f);
-      std::fclose(f);
-    }
-    ~temp_loader() { std::remove(path.c_str()); }
-  };
-  static const temp_loader loader;
-  for (auto& a : args) {
-    if (a == "@L") a = loader.path;
-  }
-  args.insert(args.end(), {"-o", "unused"});
-  ota_pack_options o;
+std::vector<uint8_t> pack(const std::vector<std::string>& args) {
   ota_pack_result r;
   std::string error;
-  if (!ota_pack_parse(args, &o, &error) || !ota_pack(o, &r, &error)) {
+  if (!rig_pack_container(args, &r, &error)) {
     std::fprintf(stderr, "packer: %s\n", error.c_str());
     std::abort();
   }
   return r.container;
 }
-
-uint8_t boot_byte(uint32_t i) { return static_cast<uint8_t>(i * 13 + 5); }
 
 struct entry {
   uint32_t kind, offset, length;
@@ -169,13 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (control & 0x80) seal(served);
 
-  package = served.data();
-  package_len = static_cast<uint32_t>(served.size());
-  ota_emu_reset();
-  ota_emu_strict = 1;
-  for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) protected_boot[i] = boot_byte(i);
-  commits = 0;
-  std::memset(committed, 0, sizeof committed);
+  rig_platform_on(served.data(), static_cast<uint32_t>(served.size()));
   rig_write_stage(static_cast<rig_stage_kind>(control & 0x03));  // one that cannot be made stays erased
   ms = 0;
   reads = 0;
@@ -188,14 +158,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int rc = j6_ota_update();
   const uint32_t saved_commits = commits;
 
-  for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) check(protected_boot[i] == boot_byte(i), "boot region written");
+  check(rig_boot_intact(), "boot region written");
   check(ota_emu_violations == 0, ota_emu_first_violation);
   if (rc != 0) {
     check(saved_commits == 0, "a failed run counted a commit");
     bool untouched = std::memcmp(stage, before.data(), J6_STAGE_BYTES) == 0;
     bool blank = true;
     for (uint8_t b : stage) blank = blank && b == 0xFF;
-    check(untouched || blank || rc == J6_OTA_UNSTAGE_FAILED, "a failed run left a half-written stage");
+    // A run that withdrew another owner's record sector but could not write
+    // its own tag leaves the header and loader it recognised the stage by.
+    bool record_sector_only = std::memcmp(stage, before.data(), J6_STAGE_RECORD_SECTOR - J6_STAGE_BASE) == 0;
+    for (uint32_t i = J6_STAGE_RECORD_SECTOR - J6_STAGE_BASE; i < J6_STAGE_BYTES; ++i) {
+      record_sector_only = record_sector_only && stage[i] == 0xFF;
+    }
+    check(untouched || blank || record_sector_only || rc == J6_OTA_UNSTAGE_FAILED,
+          "a failed run left a half-written stage");
     return 0;
   }
   check(saved_commits == 1, "a successful run did not commit once");
