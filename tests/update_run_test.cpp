@@ -91,12 +91,42 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
          tag(kest_ota_owner, J6_OWNER_BYTES / 2);
        },
        0},
+      // A NOR part torn while erasing the record sector keeps any subset of
+      // its bytes: the whole foreign tag may survive the commit record.
       {"the same under a foreign tag",
        [&] {
          interrupted_claim();
          foreign_tag();
        },
+       0},
+      {"family header and loader, commit record partly erased, foreign tag",
+       [stale] {
+         stale();
+         for (uint32_t i = 0; i < J6_COMMIT_BYTES; i += 3) *at(J6_COMMIT_AT + i) = 0xFF;
+       },
+       0},
+      {"the same, its loader lacking the tag",
+       [] {
+         stale_from(untagged);
+         for (uint32_t i = 0; i < J6_COMMIT_BYTES; i += 3) *at(J6_COMMIT_AT + i) = 0xFF;
+       },
        J6_OTA_STAGE_NOT_OURS},
+      {"blank but for bits of a commit record torn twice",
+       [] {
+         uint8_t r[J6_COMMIT_BYTES];
+         j6_commit_record_build(r, J6_IDENTITY_FOREIGN);
+         for (uint32_t i = 56; i < J6_COMMIT_BYTES; ++i) *at(J6_COMMIT_AT + i) = static_cast<uint8_t>(r[i] | 0xF0);
+       },
+       0},
+      {"blank but for a commit record byte no family record has",
+       [] { *at(J6_COMMIT_AT + 2) = 0x0C; },
+       J6_OTA_STAGE_NOT_OURS},
+      {"blank but for part of the legacy tag",
+       [&] {
+         tag(j6_legacy_torvex_owner, J6_OWNER_BYTES);
+         for (uint32_t i = 0; i < J6_OWNER_BYTES; i += 2) *at(J6_OWNER_AT + i) = 0xFF;
+       },
+       0},
       {"blank but for half of our tag", [&] { tag(kest_ota_owner, J6_OWNER_BYTES / 2); }, 0},
       {"blank but for a tag slot that is not ours",
        [] { std::memset(at(J6_OWNER_AT), 0x00, J6_OWNER_BYTES); },

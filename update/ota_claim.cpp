@@ -9,15 +9,24 @@
 //   tag is one of the family's three                       -> owner_tag
 //   header valid, 6930 bytes, built-in loader staged        -> content
 //   header valid and commit record valid, loader recognised -> content
-//   header valid, commit record and tag erased (or the tag
-//     partly ours), loader recognised                       -> content
-//   every byte erased (the tag slot may be partly ours)     -> blank
+//   header valid, commit record erased or partly written or
+//     erased (any tag), loader recognised                   -> content
+//   every byte erased, but the tag slot may hold part of one
+//     of the family's tags and the commit slot part of a
+//     family commit record                                  -> blank
 //   anything else                                           -> refused, -15
 //
-// The two "partly ours" and "commit erased" rows are the states an
-// interrupted claim of ours leaves behind (see ota_update.cpp): without them
-// a power cut in the middle of taking a stage would leave a device that no
-// later run could update.
+// The "partly" rows are the states an interrupted claim of ours leaves
+// behind (see ota_update.cpp): the claim erases the sector that holds the
+// commit record and the tag before anything else, and a NOR part torn in
+// that erase leaves an arbitrary subset of its bytes erased, the rest as
+// they were, so that the commit record may be gone in part or whole while
+// the tag is still whole, gone in part or gone; and a record torn while it
+// was programmed, then torn again while it was erased, leaves bits of
+// itself behind in a stage that is otherwise blank.  Without them a power
+// cut in the middle of taking a stage would leave a device that no later
+// run could update.  A commit record with a bit cleared that no family
+// record clears keeps the stage refused.
 #include "ota_claim.h"
 
 #include "ota_buffers.h"
@@ -33,13 +42,6 @@
 namespace {
 
 constexpr uint32_t builtin_staged_length = J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES;
-
-bool all_erased(const uint8_t* p, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    if (p[i] != 0xFF) return false;
-  }
-  return true;
-}
 
 enum class check { yes, no, unreadable };
 
@@ -69,30 +71,31 @@ check staged_loader_recognised(uint32_t staged_length) {
 }
 
 // An unmarked stage whose valid header names `length` staged bytes still
-// holds a family loader.  `tag_ours`: the tag slot is erased or partly
-// programmed with our tag.
-bool family_content(uint32_t length, bool tag_ours) {
+// holds a family loader, committed or with its commit record withdrawn.
+bool family_content(uint32_t length) {
   if (length < J6_STAGED_LENGTH_MIN || length > J6_STAGED_LENGTH_MAX) return false;
   if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0) return false;
   const bool committed_pair = j6_commit_record_check(parm);
-  const bool claim_interrupted = tag_ours && all_erased(parm, J6_COMMIT_BYTES);
+  const bool claim_interrupted = j6_commit_record_partial(parm);
   if (!committed_pair && !claim_interrupted) return false;
   return staged_loader_recognised(length) == check::yes;
 }
 
-// Every stage byte erased, except that the owner tag slot may hold the start
-// of our own tag.  One tick per chunk.
+// Every stage byte erased, except that the owner tag slot may hold part of
+// one of the family's tags and the commit slot part of a family commit
+// record.  One tick per chunk.
 bool stage_blank() {
+  const auto in = [](uint32_t address, uint32_t at, uint32_t n) { return address >= at && address < at + n; };
   for (uint32_t done = 0; done < J6_STAGE_BYTES; done += J6_OTA_CHUNK_BYTES) {
-    if (ota_fread(J6_STAGE_BASE + done, ota_chunk, J6_OTA_CHUNK_BYTES) != 0) return false;
+    const uint32_t base = J6_STAGE_BASE + done;
+    if (ota_fread(base, ota_chunk, J6_OTA_CHUNK_BYTES) != 0) return false;
     ++ms;
     for (uint32_t i = 0; i < J6_OTA_CHUNK_BYTES; ++i) {
-      const uint32_t address = J6_STAGE_BASE + done + i;
-      if (address >= J6_OWNER_AT && address < J6_OWNER_AT + J6_OWNER_BYTES) continue;
+      if (in(base + i, J6_OWNER_AT, J6_OWNER_BYTES) || in(base + i, J6_COMMIT_AT, J6_COMMIT_BYTES)) continue;
       if (ota_chunk[i] != 0xFF) return false;
     }
-    if (J6_OWNER_AT >= J6_STAGE_BASE + done && J6_OWNER_AT < J6_STAGE_BASE + done + J6_OTA_CHUNK_BYTES &&
-        !j6_owner_tag_partial(ota_chunk + (J6_OWNER_AT - J6_STAGE_BASE - done))) {
+    if (in(J6_OWNER_AT, base, J6_OTA_CHUNK_BYTES) && !j6_owner_tag_partial(ota_chunk + (J6_OWNER_AT - base))) return false;
+    if (in(J6_COMMIT_AT, base, J6_OTA_CHUNK_BYTES) && !j6_commit_record_partial(ota_chunk + (J6_COMMIT_AT - base))) {
       return false;
     }
   }
@@ -101,6 +104,8 @@ bool stage_blank() {
 static_assert(J6_STAGE_BYTES % J6_OTA_CHUNK_BYTES == 0, "the blank check reads whole chunks");
 static_assert((J6_OWNER_AT - J6_STAGE_BASE) % J6_OTA_CHUNK_BYTES + J6_OWNER_BYTES <= J6_OTA_CHUNK_BYTES,
               "the owner tag lies within one chunk of the blank check");
+static_assert((J6_COMMIT_AT - J6_STAGE_BASE) % J6_OTA_CHUNK_BYTES + J6_COMMIT_BYTES <= J6_OTA_CHUNK_BYTES,
+              "the commit record lies within one chunk of the blank check");
 
 }  // namespace
 
@@ -110,13 +115,11 @@ int ota_claim_stage(ota_claim_ground* ground) {
     *ground = ota_claim_ground::owner_tag;
     return 0;
   }
-  const bool tag_ours = j6_owner_tag_partial(mine);
-
   if (ota_fread(J6_STAGE_HEADER_AT, mine, J6_STAGE_HEADER_BYTES) != 0) return J6_OTA_STAGE_NOT_OURS;
   uint32_t length = 0;
   if (j6_stage_header_check(mine, &length)) {
     const bool builtin = length == builtin_staged_length && kest_ota_hash(J6_STAGE_BODY_AT, 0) == 1;
-    if (builtin || family_content(length, tag_ours)) {
+    if (builtin || family_content(length)) {
       *ground = ota_claim_ground::content;
       return 0;
     }

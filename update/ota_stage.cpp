@@ -63,8 +63,25 @@ bool j6_owner_tag_known(const uint8_t* tag) {
 }
 
 bool j6_owner_tag_partial(const uint8_t* slot) {
-  for (uint32_t i = 0; i < J6_OWNER_BYTES; ++i) {
-    if ((slot[i] & kest_ota_owner[i]) != kest_ota_owner[i]) return false;
+  const auto within = [slot](const uint8_t* tag) {
+    for (uint32_t i = 0; i < J6_OWNER_BYTES; ++i) {
+      if ((slot[i] & tag[i]) != tag[i]) return false;
+    }
+    return true;
+  };
+  return within(kest_ota_owner) || within(kest_ota_old_owner) || within(j6_legacy_torvex_owner);
+}
+
+bool j6_commit_record_partial(const uint8_t* r) {
+  // A family record for comparison; the identity past the family prefix and
+  // the CRC are not compared.
+  uint8_t family[J6_COMMIT_BYTES];
+  j6_commit_record_build(family, J6_IDENTITY_FAMILY);
+  constexpr uint32_t free_from = J6_COMMIT_IDENTITY_AT + J6_IDENTITY_FAMILY_BYTES;
+  constexpr uint32_t free_end = J6_COMMIT_IDENTITY_AT + J6_COMMIT_IDENTITY_MAX;
+  for (uint32_t i = 2; i < J6_COMMIT_BYTES; ++i) {
+    if (i >= free_from && i < free_end) continue;
+    if ((r[i] & family[i]) != family[i]) return false;
   }
   return true;
 }

@@ -83,9 +83,20 @@ bool j6_commit_record_check(const uint8_t* r);
 // True when `tag` (16 bytes) is one of the family's three owner tags.
 bool j6_owner_tag_known(const uint8_t* tag);
 // True when `slot` (16 bytes) is what an interrupted programming of the
-// current tag over an erased slot can leave: every 0 bit of the slot is a
-// 0 bit of the tag.  An erased slot qualifies too.
+// current tag over an erased slot, or an interrupted erase of any of the
+// family's three tags, can leave: every 0 bit of the slot is a 0 bit of one
+// of the tags (a torn program clears some of the tag's bits, a torn erase
+// sets some of its bytes back to 0xFF).  An erased slot qualifies too.
 bool j6_owner_tag_partial(const uint8_t* slot);
+
+// True when `r` (112 bytes) is what an interrupted programming of a commit
+// record of this family over an erased slot, an erase (finished or
+// interrupted) of one, or the one after the other, can leave: every 0 bit
+// of each byte is a 0 bit of what such a record holds there (the marks,
+// the identity's family prefix, the stage address, the zero fill); the CRC
+// and the rest of the identity may be anything.  An erased slot qualifies;
+// a record with a bit cleared that the family's has set does not.
+bool j6_commit_record_partial(const uint8_t* r);
 
 // Position of the loader tag in the first `length` bytes, or -1.
 int32_t j6_loader_tag_find(const uint8_t* data, uint32_t length);

@@ -150,8 +150,28 @@ int verify_and_stage() {
 
 }  // namespace
 
+// Erases what the run has touched, in an order that, like the claim's,
+// never leaves a stage that reads as committed over a half-erased loader
+// nor one that no later run recognises:
+// - a valid commit record is withdrawn first, and when its sector cannot
+//   be erased nothing it names is erased either;
+// - without one of the family's tags in its slot (the run withdrew another
+//   owner's record sector but could not write its own tag), the header and
+//   loader are what a later run takes the stage by, and they stay;
+// - otherwise the sectors go upwards, the tag in the last one staying
+//   until everything below it is gone.
 int ota_unstage() {
   if (ota_touched == 0) return 0;
+  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) == 0 && j6_commit_record_check(parm) &&
+      ota_erase(J6_STAGE_RECORD_SECTOR) != 0) {
+    return J6_OTA_UNSTAGE_FAILED;
+  }
+  uint32_t length = 0;
+  if (ota_fread(J6_OWNER_AT, mine, J6_OWNER_BYTES) == 0 && !j6_owner_tag_known(mine) &&
+      ota_fread(J6_STAGE_HEADER_AT, mine, J6_STAGE_HEADER_BYTES) == 0 && j6_stage_header_check(mine, &length)) {
+    ota_touched = 0;
+    return 0;
+  }
   for (uint32_t i = 0; i < J6_STAGE_SECTORS; ++i) {
     if (ota_erase(sector(i)) != 0) return J6_OTA_UNSTAGE_FAILED;
   }
