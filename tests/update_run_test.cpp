@@ -258,6 +258,62 @@ TEST(UpdateRunPlatform, FlashOnlyClearsBitsAndFaultsStrikeWhereTheyShould) {
   EXPECT_EQ(erases, 2u);
 }
 
+// A NOR tear leaves, bit by bit, a mix of what was there and what the
+// program was writing, and, byte by byte, a mix of the old sector and an
+// erased one; over many seeds both ends and the middle are met.
+TEST(UpdateRunPlatform, NorTearsLeaveSubsetsAndAWornSectorFailsEveryTime) {
+  static std::vector<uint8_t> plain = rig_plain();
+  uint8_t data[64];
+  for (uint32_t i = 0; i < sizeof data; ++i) data[i] = static_cast<uint8_t>(i * 37 + 1);
+  bool none = false, all = false, some = false;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    rig_power_up(plain);
+    ota_emu_cut_at = 1;
+    ota_emu_cut_kind = ota_cut::nor;
+    ota_emu_tear_seed = seed;
+    ASSERT_EQ(ota_prog(0xE2000, data, sizeof data), -1);
+    uint32_t cleared = 0, wanted = 0;
+    for (uint32_t i = 0; i < sizeof data; ++i) {
+      const uint8_t old = 0xFF, got = *at(0xE2000 + i), target = data[i];
+      ASSERT_EQ(got & target, target) << "seed " << seed << " byte " << i << ": a bit cleared that was not cleared";
+      ASSERT_EQ(got | old, old) << "seed " << seed << " byte " << i << ": a bit set";
+      cleared += static_cast<uint32_t>(__builtin_popcount(old & ~got));
+      wanted += static_cast<uint32_t>(__builtin_popcount(old & ~target));
+    }
+    none = none || cleared == 0;
+    all = all || cleared == wanted;
+    some = some || (cleared > 0 && cleared < wanted);
+    EXPECT_EQ(writes, 0u);
+    ota_emu_power_on();
+    for (uint32_t i = 0; i < J6_STAGE_SECTOR_BYTES; ++i) *at(0xE3000 + i) = static_cast<uint8_t>(i);
+    ota_emu_cut_at = ota_emu_flash_ops + 1;
+    ota_emu_cut_kind = ota_cut::nor;
+    ASSERT_EQ(ota_erase(0xE3000), -1);
+    for (uint32_t i = 0; i < J6_STAGE_SECTOR_BYTES; ++i) {
+      ASSERT_TRUE(*at(0xE3000 + i) == 0xFF || *at(0xE3000 + i) == static_cast<uint8_t>(i)) << "seed " << seed;
+    }
+  }
+  EXPECT_TRUE(none && all && some) << "tears met: none " << none << ", all " << all << ", some " << some;
+
+  rig_power_up(plain);
+  ota_emu_strict = 0;
+  ota_emu_worn_sector = 0xE1000;
+  ota_emu_worn = ota_wear::program;
+  const uint8_t zero[2] = {0, 0};
+  EXPECT_EQ(ota_prog(0xE0FFF, zero, 2), -1);  // touches the worn sector by one byte
+  EXPECT_EQ(*at(0xE0FFF), 0xFF);
+  EXPECT_EQ(ota_prog(0xE1800, zero, 1), -1);
+  EXPECT_EQ(ota_prog(0xE0FFE, zero, 2), 0);
+  EXPECT_EQ(ota_erase(0xE1000), 0);  // worn for programming only
+  ota_emu_worn = ota_wear::erase;
+  *at(0xE1000) = 0;
+  EXPECT_EQ(ota_erase(0xE1000), -1);
+  EXPECT_EQ(ota_erase(0xE1000), -1);
+  EXPECT_EQ(*at(0xE1000), 0);
+  EXPECT_EQ(ota_emu_worn_hits, 4u);
+  EXPECT_EQ(ota_emu_flash_ops, 6u);  // every attempt counts, so that a cut can fall on it
+}
+
 TEST(UpdateRunPlatform, HostAnswersTheLastByteButNotTheOneAfter) {
   std::vector<uint8_t> c(4096, 0xA5);
   rig_power_up(c);

@@ -72,13 +72,16 @@ bool worn(bool erase, uint32_t address, uint32_t length) {
 }
 
 // The tear of one NOR operation: a density drawn once, then each bit (of a
-// program) or byte (of an erase) goes through with that probability.
+// program) or byte (of an erase) goes through with that probability.  One
+// tear in eight did nothing and one in eight did everything (the power
+// went before the part began, or before it said it had finished).
 struct tear {
   uint32_t state;
   uint32_t density;  // 0..256, out of 256
   tear() : state(ota_emu_tear_seed * 2654435761u + 0x6D2B79F5u), density(0) {
     if (state == 0) state = 1;
-    density = xorshift32(state) % 257;
+    const uint32_t shape = xorshift32(state) % 8;
+    density = shape == 0 ? 0 : shape == 1 ? 256 : xorshift32(state) % 257;
   }
   bool passes() { return (xorshift32(state) & 0xFFu) < density; }
   uint8_t bits() {
