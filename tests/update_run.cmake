@@ -1,12 +1,23 @@
 # Update run: the replay suite over packer-built containers, the run's own
 # tests on the emulated platform, and the power-cut table.
+# The power-cut sweeps: a slice of each in every test run
+# (update_run_sweep_test.cpp), the whole of them with tools/ota-sweep,
+# which runs shares of update_sweep side by side.
+add_library(j6_update_sweep STATIC ${CMAKE_CURRENT_LIST_DIR}/update_sweep.cpp ${CMAKE_CURRENT_LIST_DIR}/update_run_stage.cpp)
+target_compile_options(j6_update_sweep PRIVATE -Wall -Wextra -Werror)
+target_include_directories(j6_update_sweep PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/native)
+target_link_libraries(j6_update_sweep PUBLIC j6_ota_emu j6_ota_pack)
+add_executable(update_sweep ${CMAKE_CURRENT_LIST_DIR}/update_sweep_main.cpp)
+target_compile_options(update_sweep PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(update_sweep PRIVATE j6_update_sweep)
+
 add_test(NAME ota_suite COMMAND ${PROJECT_SOURCE_DIR}/tools/ota-suite ${CMAKE_BINARY_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
 j6_gtest(update_run_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_run_stage.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/update_run_rig.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_run_rig.cpp
           ${CMAKE_CURRENT_LIST_DIR}/update_run_powercut_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/update_run_sweep_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/update_run_test.cpp
-  LIBS j6_ota_emu j6_ota_pack)
+  LIBS j6_update_sweep)
 
 # The whole-run fuzz harness: replayed over its saved corpus in every test
 # run; built with libFuzzer only by tools/fuzz-ota-run (J6_OTA_RUN_FUZZ=ON).
