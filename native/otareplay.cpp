@@ -21,7 +21,17 @@
 
 namespace {
 
-enum class mode { none, stale_valid, stale_bad_record, incoming, no_success, cancel, erase_fail, readback_corrupt };
+enum class mode {
+  none,
+  stale_valid,
+  stale_bad_record,
+  incoming,
+  no_success,
+  cancel,
+  erase_fail,
+  readback_corrupt,
+  worn_sector
+};
 
 mode mode_of(const char* word) {
   static const struct {
@@ -30,7 +40,7 @@ mode mode_of(const char* word) {
   } modes[] = {{"stale-valid", mode::stale_valid}, {"stale-bad-record", mode::stale_bad_record},
                {"incoming", mode::incoming},       {"no-success", mode::no_success},
                {"cancel", mode::cancel},           {"erase-fail", mode::erase_fail},
-               {"readback-corrupt", mode::readback_corrupt}};
+               {"readback-corrupt", mode::readback_corrupt}, {"worn-sector", mode::worn_sector}};
   for (const auto& m : modes) {
     if (std::strcmp(word, m.word) == 0) return m.m;
   }
@@ -125,6 +135,12 @@ int main(int argc, char** argv) {
   if (m == mode::cancel) cancelled = 1;
   if (m == mode::erase_fail) io_failure = 1;
   if (m == mode::readback_corrupt) readback_corrupt = 1;
+  // A worn sector: programming the second stage sector fails every time
+  // (it still erases), so every loader longer than 4064 bytes meets it.
+  if (m == mode::worn_sector) {
+    ota_emu_worn_sector = J6_STAGE_BASE + J6_STAGE_SECTOR_BYTES;
+    ota_emu_worn = ota_wear::program;
+  }
 
   const int rc = j6_ota_update();
 
