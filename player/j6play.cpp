@@ -1,15 +1,23 @@
-// j6play: plays a text score on the engine and writes what it rendered as a
-// 44100 Hz 16-bit stereo WAV file.  It prints a PCM and an engine-state
-// hash after every render command, so that two builds or two render
-// variants can be compared on the same score.
+// j6play: plays a text score or a Standard MIDI File on the engine and
+// writes what it rendered as a 44100 Hz 16-bit stereo WAV file.  It prints
+// a PCM and an engine-state hash after every render command, so that two
+// builds or two render variants can be compared on the same score.
 //
-//   j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE] SCORE
+//   j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE]
+//          [--project FILE] [--save-project FILE] [--print-score]
+//          [--midi] [--midi-map FILE] SCORE|SONG.mid
+//   j6play --midi-map [FILE]
+//
+// A MIDI file (a .mid or .midi name, or --midi) is played as the score it
+// amounts to through the MIDI map (midi_score.h); --print-score prints that
+// score, or a text score's commands, instead of playing.
 //
 // Exit status: 0 played; 1 a file could not be read or written (a score that
 // is a directory or any other non-regular file included); 2 a usage error
-// (an output naming an input or the other output included), an absent
-// variant, a score larger than kScoreMaxBytes or a malformed score.  Nothing is rendered after a refusal, and no output file is left
-// behind by a run that fails.
+// (an output naming an input or another output included), an absent
+// variant, a score larger than kScoreMaxBytes, a malformed score, MIDI
+// file, MIDI map or project.  Nothing is rendered after a refusal, and no
+// output file is left behind by a run that fails.
 #include "host_checks.h"
 
 #include <cinttypes>
@@ -19,9 +27,12 @@
 
 #include "atomic_file.h"
 #include "input_file.h"
+#include "midi_file.h"
 #include "midi_map_text.h"
+#include "midi_score.h"
 #include "player.h"
 #include "printable.h"
+#include "project_file.h"
 #include "render_variants.h"
 #include "score.h"
 #include "wav.h"
@@ -74,19 +85,47 @@ bool same_file(const std::string& a, const std::string& b) {
 int usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "j6play: %s\n", why);
   std::fprintf(stderr,
-               "usage: j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE] SCORE\n"
-               "       j6play --midi-map [MAPFILE]    prints the MIDI map (the default, or MAPFILE's)\n"
+               "usage: j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE]\n"
+               "              [--project FILE] [--save-project FILE] [--print-score]\n"
+               "              [--midi] [--midi-map FILE] SCORE|SONG.mid\n"
+               "       j6play --midi-map [FILE]   prints the MIDI map (the default, or FILE's)\n"
                "  SCORE is a regular file, or - for standard input, of at most %zu bytes\n"
+               "  SONG.mid (or any file with --midi) is a Standard MIDI File, format 0 or 1\n"
                "  variants linked in this build (first is the default): %s\n",
                kScoreMaxBytes, linked_variants().c_str());
   return 2;
 }
 
+bool ends_with_ci(const std::string& s, const char* tail) {
+  const size_t n = std::char_traits<char>::length(tail);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[s.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// Whether a path can stand as one token of a score line.
+bool score_token(const std::string& path) {
+  if (path.empty()) return false;
+  for (const char c : path)
+    if (c == ' ' || c == '\t' || c == '#' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// The render the performance layer calls (j6_performance_render reaches the
+// engine through j6_render_stereo): the variant chosen on the command line.
+render_fn chosen_render = nullptr;
+
 }  // namespace
 
+void j6_render_stereo(j6_engine* e, int16_t* out, uint32_t frames) { chosen_render(e, out, frames); }
+
 int main(int argc, char** argv) {
-  std::string variant_name, wav_path, state_path, score_path, map_path;
-  bool variant_given = false, map_given = false;
+  std::string variant_name, wav_path, state_path, score_path, map_path, project_path, save_path;
+  bool variant_given = false, map_given = false, midi_given = false, print = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string* into) {
@@ -101,6 +140,14 @@ int main(int argc, char** argv) {
       if (!value(&wav_path)) return usage("-o needs a file name");
     } else if (arg == "--state-out") {
       if (!value(&state_path)) return usage("--state-out needs a file name");
+    } else if (arg == "--project") {
+      if (!value(&project_path)) return usage("--project needs a file name");
+    } else if (arg == "--save-project") {
+      if (!value(&save_path)) return usage("--save-project needs a file name");
+    } else if (arg == "--print-score") {
+      print = true;
+    } else if (arg == "--midi") {
+      midi_given = true;
     } else if (arg == "--midi-map") {
       // The file is optional: alone, the option prints the map.
       map_given = true;
@@ -116,6 +163,7 @@ int main(int argc, char** argv) {
       return usage("only one score can be played");
     }
   }
+
   static midi_map map;
   midi_map_default(&map);
   if (!map_path.empty()) {
@@ -137,6 +185,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (score_path.empty()) return usage("no score given");
+  const bool midi = midi_given || ends_with_ci(score_path, ".mid") || ends_with_ci(score_path, ".midi");
 
   const variant* chosen = nullptr;
   for (const variant& v : kVariants)
@@ -149,11 +198,50 @@ int main(int argc, char** argv) {
                  printable(variant_name).c_str(), linked_variants().c_str());
     return 2;
   }
+  chosen_render = chosen->render;
+
+  // --project is applied before the first line; a printed score carries it
+  // as its first command, so the path must be one score token.
+  j6_project start_project;
+  if (!project_path.empty()) {
+    std::string reason;
+    if (!read_project_file(project_path, &start_project, &reason)) {
+      std::fprintf(stderr, "j6play: project %s refused: %s\n", input_name(project_path).c_str(), reason.c_str());
+      return 2;
+    }
+    if (print && !score_token(project_path)) {
+      std::fprintf(stderr, "j6play: project path %s cannot be written into a score (spaces, '#' or control bytes)\n",
+                   printable(project_path).c_str());
+      return 2;
+    }
+  }
 
   std::string text, read_error;
-  if (const input_read r = read_input(score_path, kScoreMaxBytes, &text, &read_error); r != input_read::ok) {
+  const size_t limit = midi ? kMidiFileMaxBytes : kScoreMaxBytes;
+  if (const input_read r = read_input(score_path, limit, &text, &read_error); r != input_read::ok) {
     std::fprintf(stderr, "j6play: %s\n", read_error.c_str());
     return r == input_read::too_large ? 2 : 1;
+  }
+  // A MIDI file becomes the score it amounts to, and is then played as any
+  // score read from standard input (project paths name files from here).
+  std::string projects_base = score_path;
+  if (midi) {
+    midi_song song;
+    midi_error merr;
+    if (!read_midi_file(text, &song, &merr)) {
+      std::fprintf(stderr, "midi:%zu: %s\n", merr.offset, merr.reason.c_str());
+      return 2;
+    }
+    static j6_engine start;
+    static j6_performance perf;
+    j6_reset(&start);
+    j6_performance_init(&perf);
+    if (!project_path.empty()) j6_project_apply(&start_project, &perf, &start);
+    midi_score_source source{input_name(score_path), map_path.empty() ? "the default" : input_name(map_path),
+                             project_path};
+    if (!project_path.empty() && !score_token(project_path)) source.project = "";
+    text = midi_song_score(song, map, start, source);
+    projects_base = "-";
   }
   score s;
   score_error err;
@@ -161,58 +249,88 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "score:%" PRIu32 ": %s\n", err.line, err.reason.c_str());
     return 2;
   }
+  std::vector<j6_project> projects;
+  if (!load_score_projects(&s, projects_base, &projects, &err)) {
+    std::fprintf(stderr, "score:%" PRIu32 ": %s\n", err.line, err.reason.c_str());
+    return 2;
+  }
+  // A text score (or a MIDI score whose --project path could not be written
+  // into it) gets --project as a command before its first line.
+  const bool project_in_text = midi && !project_path.empty() && score_token(project_path);
+  if (!project_path.empty() && !project_in_text) {
+    score_command c{};
+    c.op = score_op::project;
+    c.line = 0;
+    c.arg[0] = static_cast<uint32_t>(projects.size());
+    s.project_paths.push_back(project_path);
+    projects.push_back(start_project);
+    s.commands.insert(s.commands.begin(), c);
+    s.performance = true;
+  }
+  if (print) {
+    std::fputs(midi ? text.c_str() : print_score(s).c_str(), stdout);
+    return 0;
+  }
   if (!wav_path.empty() && s.total_frames > kWavMaxFrames) {
     std::fprintf(stderr, "j6play: %s renders %" PRIu64 " frames, more than one WAV file holds (%" PRIu64 ")\n",
                  input_name(score_path).c_str(), s.total_frames, kWavMaxFrames);
     return 2;
   }
 
-  // Two outputs of one name would keep only the second, and an output over
+  // Two outputs of one name would keep only the last, and an output over
   // an input would replace what the user wrote.
   struct named {
     const std::string* path;
-    const char* name;
+    std::string name;
   };
-  const named outputs[] = {{&wav_path, "-o"}, {&state_path, "--state-out"}};
-  const named others[] = {{&score_path, "the score"}, {&map_path, "the MIDI map"}, {&state_path, "the --state-out file"}};
+  const named outputs[] = {{&wav_path, "-o"}, {&state_path, "--state-out"}, {&save_path, "--save-project"}};
+  std::vector<named> others = {{&score_path, "the score"},
+                               {&map_path, "the MIDI map"},
+                               {&project_path, "the --project file"},
+                               {&state_path, "the --state-out file"},
+                               {&save_path, "the --save-project file"}};
+  for (const std::string& p : s.project_paths) others.push_back({&p, "a project the score applies"});
   for (const named& o : outputs)
     for (const named& x : others)
       if (o.path != x.path && same_file(*o.path, *x.path)) {
-        std::fprintf(stderr, "j6play: %s %s names %s\n", o.name, printable(*o.path).c_str(), x.name);
+        std::fprintf(stderr, "j6play: %s %s names %s\n", o.name.c_str(), printable(*o.path).c_str(), x.name.c_str());
         return 2;
       }
 
-  // Both outputs are opened before anything is rendered, so that an
+  // Every output is opened before anything is rendered, so that an
   // unwritable path costs no render time.
   std::string io_error;
   atomic_file::remove_on_signals();
-  atomic_file wav, state_file;
-  if (!wav_path.empty() && !wav.open(wav_path, &io_error)) {
-    std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
-    return 1;
-  }
-  if (!state_path.empty() && !state_file.open(state_path, &io_error)) {
-    std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
-    return 1;
-  }
+  atomic_file wav, state_file, project_file;
+  for (auto [path, file] : {std::pair{&wav_path, &wav}, {&state_path, &state_file}, {&save_path, &project_file}})
+    if (!path->empty() && !file->open(*path, &io_error)) {
+      std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
+      return 1;
+    }
   if (!wav_path.empty()) {
     const auto header = wav_header(static_cast<uint32_t>(s.total_frames));
     wav.write(header.data(), header.size());
   }
 
   static j6_engine engine;
-  play_score(s, &engine, chosen->render, stdout, wav_path.empty() ? nullptr : &wav);
+  static j6_performance perf;
+  play_score(s, &engine, play_setup{chosen->render, &perf, &projects}, stdout, wav_path.empty() ? nullptr : &wav);
   std::fflush(stdout);
 
   // Every output is complete before the first one replaces its target, so
   // that a failed write leaves none of them behind.
   if (!state_path.empty()) state_file.write(&engine, sizeof(engine));
-  for (atomic_file* f : {&wav, &state_file})
+  if (!save_path.empty()) {
+    j6_project saved;
+    j6_project_capture(&saved, &perf, &engine);
+    project_file.write(&saved, sizeof saved);
+  }
+  for (atomic_file* f : {&wav, &state_file, &project_file})
     if (f->is_open() && !f->finish(&io_error)) {
       std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
       return 1;
     }
-  for (atomic_file* f : {&wav, &state_file})
+  for (atomic_file* f : {&wav, &state_file, &project_file})
     if (f->is_finished() && !f->publish(&io_error)) {
       std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
       return 1;

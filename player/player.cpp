@@ -15,6 +15,12 @@ uint64_t state_hash(const j6_engine* e) { return fnv1a64(kFnv64Basis, e, sizeof(
 }  // namespace
 
 play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lines, atomic_file* pcm_out) {
+  static j6_performance perf;
+  return play_score(s, e, play_setup{render, &perf}, lines, pcm_out);
+}
+
+play_totals play_score(const score& s, j6_engine* e, const play_setup& setup, FILE* lines, atomic_file* pcm_out) {
+  j6_performance* perf = setup.perf;
   uint32_t max_block = 0;
   for (const score_command& c : s.commands)
     if (c.op == score_op::render) max_block = std::max(max_block, c.arg[1]);
@@ -26,14 +32,17 @@ play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lin
   swell_stage swell;
   swell_init(&swell);
   j6_reset(e);
+  j6_performance_init(perf);
   for (const score_command& c : s.commands) {
-    if (c.op == score_op::swell) {
-      swell_set_pedal(&swell, static_cast<uint8_t>(c.arg[0]));
-      continue;
-    }
-    if (c.op != score_op::render) {
-      apply_score_command(e, c);
-      continue;
+    switch (c.op) {
+      case score_op::swell: swell_set_pedal(&swell, static_cast<uint8_t>(c.arg[0])); continue;
+      case score_op::keys: j6_performance_keys(perf, e, c.arg[0]); continue;
+      case score_op::press: j6_performance_keys(perf, e, perf->held_mask | 1u << c.arg[0]); continue;
+      case score_op::release: j6_performance_keys(perf, e, perf->held_mask & ~(1u << c.arg[0])); continue;
+      case score_op::octave: j6_shift_octave(perf, e, static_cast<int8_t>(c.arg[0]), perf->held_mask); continue;
+      case score_op::project: j6_project_apply(&(*setup.projects)[c.arg[0]], perf, e); continue;
+      case score_op::render: break;
+      default: apply_score_command(e, c); continue;
     }
     const uint32_t frames = c.arg[0];
     const uint32_t block = c.arg[1];
@@ -42,7 +51,8 @@ play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lin
     // FRAMES 0 still makes one call: the block setup runs even then.
     do {
       const uint32_t n = std::min(block, frames - done);
-      render(e, pcm.data(), n);
+      if (s.performance) j6_performance_render(perf, e, pcm.data(), n);
+      else setup.render(e, pcm.data(), n);
       swell_process(&swell, pcm.data(), n);
       const size_t nbytes = 4 * static_cast<size_t>(n);
       wav_samples_le(pcm.data(), 2 * static_cast<size_t>(n), bytes.data());

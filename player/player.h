@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "atomic_file.h"
 #include "j6_engine.h"
+#include "j6_performance.h"
 #include "midi_map.h"
 #include "score.h"
 
@@ -20,9 +22,20 @@ struct play_totals {
   uint64_t state_hash = 0;
 };
 
+// What a score is played with.
+struct play_setup {
+  render_fn render;                                   // for scores without performance commands
+  j6_performance* perf;                               // the layer's record, initialised by play_score
+  const std::vector<j6_project>* projects = nullptr;  // loaded, one per project path of the score
+};
+
 // Resets `e`, carries out every command of `s` in order and returns the
 // totals.  Every rendered block passes through the swell stage, at full
 // (the identity) until a `swell` command moves it.  Prints "render LINE FRAMES pcm=H state=H" after each render
 // command and "total frames=N pcm=H state=H" at the end to `lines`; appends
 // the rendered samples as little-endian bytes to `pcm_out` when not null.
+// A score with performance commands renders through j6_performance_render,
+// whose engine render is the program's j6_render_stereo.
+play_totals play_score(const score& s, j6_engine* e, const play_setup& setup, FILE* lines, atomic_file* pcm_out);
+// The same without performance commands and projects.
 play_totals play_score(const score& s, j6_engine* e, render_fn render, FILE* lines, atomic_file* pcm_out);

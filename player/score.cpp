@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "j6_performance.h"
 #include "number.h"
 #include "printable.h"
 #include "text_lines.h"
@@ -96,6 +97,25 @@ bool parse_line(line_parser& p, score_command* c) {
     if (p.tok.size() <= 2) return true;
     return p.number(2, "block", kMaxBlock, &c->arg[1], 1);
   }
+  if (cmd == "keys") {
+    c->op = score_op::keys;
+    return p.arity(1, 1, "keys MASK") && p.number(1, "mask", kU32, &c->arg[0]);
+  }
+  if (cmd == "press" || cmd == "release") {
+    c->op = cmd == "press" ? score_op::press : score_op::release;
+    return p.arity(1, 1, cmd == "press" ? "press KEY" : "release KEY") && p.number(1, "key", J6_KEYS - 1, &c->arg[0]);
+  }
+  if (cmd == "octave") {
+    c->op = score_op::octave;
+    int32_t delta = 0;
+    if (!p.arity(1, 1, "octave DELTA") || !p.signed_number(1, "delta", -128, 127, &delta)) return false;
+    c->arg[0] = static_cast<uint32_t>(delta);
+    return true;
+  }
+  if (cmd == "project") {
+    c->op = score_op::project;
+    return p.arity(1, 1, "project FILE");
+  }
   if (cmd == "swell") {
     c->op = score_op::swell;
     return p.arity(1, 1, "swell VALUE") && p.number(1, "swell", 127, &c->arg[0]);
@@ -120,6 +140,11 @@ bool parse_score(std::string_view text, score* out, score_error* err) {
       return false;
     }
     if (c.op == score_op::render) parsed.total_frames += c.arg[0];
+    if (c.op >= score_op::keys) parsed.performance = true;
+    if (c.op == score_op::project) {
+      c.arg[0] = static_cast<uint32_t>(parsed.project_paths.size());
+      parsed.project_paths.emplace_back(p.tok[1]);
+    }
     parsed.commands.push_back(c);
   }
   *out = std::move(parsed);
@@ -142,6 +167,59 @@ void apply_score_command(j6_engine* e, const score_command& c) {
       break;
     }
     case score_op::render:
-    case score_op::swell: break;  // the player owns rendering and the output stage
+    case score_op::swell:
+    case score_op::keys:
+    case score_op::press:
+    case score_op::release:
+    case score_op::octave:
+    case score_op::project: break;  // the player's
   }
+}
+
+std::string print_score(const score& s) {
+  std::string out;
+  // A command given before the first line (line 0) takes the first free
+  // line, shifting the rest only when line 1 held a command.
+  uint32_t next = 1;
+  for (const score_command& c : s.commands) {
+    for (; next < c.line; ++next) out += "\n";
+    // Appended piece by piece: GCC 12 warns falsely on chains of string +.
+    auto word = [&](const std::string& w) {
+      if (!out.empty() && out.back() != '\n') out += ' ';
+      out += w;
+    };
+    auto args = [&](const char* name, int n) {
+      word(name);
+      for (int i = 0; i < n; ++i) word(std::to_string(c.arg[i]));
+    };
+    switch (c.op) {
+      case score_op::note_on: args("on", 4); break;
+      case score_op::note_off: args("off", 2); break;
+      case score_op::note_off_tagged: args("offtag", 1); break;
+      case score_op::drawbar: args("drawbar", 3); break;
+      case score_op::panic: word("panic"); break;
+      case score_op::reset: word("reset"); break;
+      case score_op::set_field:
+        word("set");
+        word(score_fields[c.arg[0]].name);
+        word(std::to_string(c.arg[1]));
+        break;
+      case score_op::render: args("render", 2); break;
+      case score_op::swell: args("swell", 1); break;
+      case score_op::keys: args("keys", 1); break;
+      case score_op::press: args("press", 1); break;
+      case score_op::release: args("release", 1); break;
+      case score_op::octave:
+        word("octave");
+        word(std::to_string(static_cast<int8_t>(c.arg[0])));
+        break;
+      case score_op::project:
+        word("project");
+        word(s.project_paths[c.arg[0]]);
+        break;
+    }
+    out += "\n";
+    ++next;
+  }
+  return out;
 }

@@ -10,6 +10,15 @@
 //   set FIELD VALUE                   writes one host parameter of the record
 //   render FRAMES [BLOCK]             j6_render_stereo in calls of BLOCK frames
 //   swell VALUE                       the expression pedal, 0..127 (swell.h)
+//   keys MASK                         j6_performance_keys: the held performance keys
+//   press K | release K               one key more or less held (0..26)
+//   octave DELTA                      j6_shift_octave by DELTA (-128..127), the held keys replayed
+//   project FILE                      j6_project_apply of a project record (FILE: one token)
+//
+// A score that uses keys, press, release, octave or project renders
+// through j6_performance_render from its first line, so strummed tones
+// start on their exact frames.  A project FILE is a 124-byte record or its
+// text form (project_text.h), named relative to the score's folder.
 //
 // `#` starts a comment, blank lines are ignored, tokens are separated by
 // spaces or tabs, integers are decimal or 0x-hex.  Note, manual, velocity,
@@ -31,7 +40,22 @@
 #include "j6_engine.h"
 #include "text_lines.h"
 
-enum class score_op : uint8_t { note_on, note_off, note_off_tagged, drawbar, panic, reset, set_field, render, swell };
+enum class score_op : uint8_t {
+  note_on,
+  note_off,
+  note_off_tagged,
+  drawbar,
+  panic,
+  reset,
+  set_field,
+  render,
+  swell,
+  keys,
+  press,
+  release,
+  octave,   // arg[0]: the delta as int8_t
+  project,  // arg[0]: index into score::project_paths
+};
 
 // One host parameter that `set` may write.
 struct score_field {
@@ -60,6 +84,8 @@ struct score_command {
 struct score {
   std::vector<score_command> commands;
   uint64_t total_frames = 0;  // all render commands added up
+  bool performance = false;   // some command needs the performance layer
+  std::vector<std::string> project_paths;  // as written, one per project command
 };
 
 using score_error = text_error;
@@ -69,5 +95,11 @@ using score_error = text_error;
 // token) and answers false, leaving `out` empty.
 bool parse_score(std::string_view text, score* out, score_error* err);
 
-// Carries out one command on the engine; render and swell belong to the player.
+// The score as text that parse_score reads back to the same commands,
+// each on the line it came from (the lines between are left empty), so
+// that the line numbers the player prints stay the same.
+std::string print_score(const score& s);
+
+// Carries out one engine command; render, swell and the performance
+// commands belong to the player.
 void apply_score_command(j6_engine* e, const score_command& c);

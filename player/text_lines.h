@@ -73,4 +73,20 @@ struct line_parser {
     if (r == number_read::not_a_number) return fail(head + " is not a number");
     return fail(head + " does not fit in " + std::to_string(min) + ".." + std::to_string(max));
   }
+
+  // The same for a signed operand (min < 0 <= max): a '-' and then a number.
+  bool signed_number(size_t index, const char* what, int32_t min, int32_t max, int32_t* out) {
+    std::string_view t = tok[index];
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) t.remove_prefix(1);
+    uint64_t v = 0;
+    const number_read r = parse_number(t, negative ? uint64_t(-int64_t{min}) : uint64_t(max), &v);
+    if (r == number_read::ok) {
+      *out = static_cast<int32_t>(negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
+      return true;
+    }
+    std::string head = std::string(what) + " '" + printable_token(tok[index]) + "'";
+    if (r == number_read::not_a_number) return fail(head + " is not a number");
+    return fail(head + " does not fit in " + std::to_string(min) + ".." + std::to_string(max));
+  }
 };

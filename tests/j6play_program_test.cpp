@@ -16,77 +16,10 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "j6play_program_rig.h"
 #include "score.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A path quoted for the shell, each piece appended (which also keeps
-// GCC 12's string-concatenation warnings quiet).
-std::string q(const fs::path& p) {
-  std::string r(1, '\'');
-  r += p.string();
-  r += '\'';
-  return r;
-}
-
-struct run_result {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class J6playProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "j6play-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // Runs j6play with `args`; `before` is shell text put in front of it (a
-  // pipe into it, a ulimit).
-  run_result run(const std::string& args, const std::string& before = "") {
-    const fs::path out = dir / "stdout", err = dir / "stderr";
-    std::string cmd = before;
-    cmd += J6PLAY_RUNNER;
-    cmd += ' ';
-    cmd += q(J6PLAY_PATH);
-    cmd += ' ';
-    cmd += args;
-    cmd += " >" + q(out) + " 2>" + q(err);
-    const int rc = std::system(cmd.c_str());
-    run_result r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
-
-  fs::path write_score(const std::string& text, const char* name = "score.txt") {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-
-  // Everything in the scratch folder apart from the scores (and the other
-  // inputs, which are named *.txt too).
-  std::vector<std::string> leftovers() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-      if (entry.path().extension() != ".txt") names.push_back(entry.path().filename().string());
-    return names;
-  }
-
-  fs::path dir;
-};
 
 // What examples/rock-space.txt does, written out as engine calls.
 struct direct_play {
@@ -142,15 +75,6 @@ struct direct_play {
     lines += buf;
   }
 };
-
-uint32_t le32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-  return v;
-}
-uint16_t le16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
-}
 
 TEST_F(J6playProgram, ExampleMatchesTheEngineDrivenDirectly) {
   static direct_play want;

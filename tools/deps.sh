@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building and testing,
-# and nothing that is already there.
+# and nothing that is already there.  Installing takes root: as root it
+# runs apt-get itself, otherwise through sudo; with neither it names the
+# packages and the command to run as root, and stops.
 #   tools/deps.sh          what the default build and test run need, the
 #                          device cross compiler and emulator included
 #   tools/deps.sh armhf    in addition, the 32-bit ARM Linux cross compiler
@@ -35,9 +37,20 @@ if [ "${1:-}" = armhf ]; then
   command -v qemu-arm >/dev/null || need+=(qemu-user)
 fi
 if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
   sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      {
+        echo "deps.sh: these Debian packages are missing: ${need[*]}"
+        echo "deps.sh: installing them takes root, and this user is not root and has no sudo."
+        echo "deps.sh: as root, run:  apt-get update && apt-get install -y ${need[*]}"
+        echo "deps.sh: then run this command again."
+      } >&2
+      exit 1
+    fi
+    sudo=sudo
+  fi
+  echo "installing with apt-get${sudo:+ (through sudo)}: ${need[*]}"
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
 fi

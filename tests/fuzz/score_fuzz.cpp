@@ -80,6 +80,21 @@ void check_accepted(std::string_view text, const score& s) {
       case score_op::swell:
         CHECK(c.arg[0] <= 127, c.line, c.arg[0]);
         break;
+      case score_op::press:
+      case score_op::release:
+        CHECK(c.arg[0] <= 26 && s.performance, c.line, c.arg[0]);
+        break;
+      case score_op::octave:
+        CHECK(c.arg[0] <= 127 || c.arg[0] >= 0xFFFFFF80u, c.line, c.arg[0]);
+        CHECK(s.performance, c.line, 0);
+        break;
+      case score_op::project:
+        CHECK(c.arg[0] < s.project_paths.size() && !s.project_paths[c.arg[0]].empty(), c.line, c.arg[0]);
+        CHECK(s.performance, c.line, 0);
+        break;
+      case score_op::keys:
+        CHECK(s.performance, c.line, 0);
+        break;
       case score_op::note_off_tagged:
       case score_op::panic:
       case score_op::reset:
