@@ -22,6 +22,11 @@ constexpr variant kOptimised[] = {{"a", j6_render_stereo_a}, {"b", j6_render_ste
 constexpr uint32_t kLongestBlock = 5000;
 constexpr int16_t kGuard = 0x5A5A;  // written after the block: must stay
 
+// Draws are never two arguments of one call: the language leaves their
+// order to the compiler (GCC takes the last argument first on x86-64 and
+// the first on 32-bit ARM), and a seed must replay the same scenario on
+// every machine.  Where a call takes several draws they are named first,
+// last argument first, the order the scenarios were made in.
 struct rng {
   uint32_t x;
   uint32_t next() { return xorshift32(x); }
@@ -252,7 +257,12 @@ void break_steadiness(scenario& s) {
   j6_engine& e = s.e;
   rng& r = s.r;
   switch (r.below(6)) {
-    case 0: note_on(s, static_cast<uint8_t>(24 + r.below(84)), static_cast<uint8_t>(r.below(3)), r.below(3)); break;
+    case 0: {
+      const uint32_t tag = r.below(3);
+      const auto manual = static_cast<uint8_t>(r.below(3));
+      note_on(s, static_cast<uint8_t>(24 + r.below(84)), manual, tag);
+      break;
+    }
     case 1:
       for (const j6_voice& v : e.voice)
         if (v.active && !v.released) {
@@ -260,10 +270,12 @@ void break_steadiness(scenario& s) {
           break;
         }
       break;
-    case 2:
-      j6_drawbar(&e, static_cast<uint8_t>(r.below(3)), static_cast<uint8_t>(r.below(9)),
-                 static_cast<uint8_t>(r.below(10)));
+    case 2: {
+      const auto position = static_cast<uint8_t>(r.below(10));
+      const auto bar = static_cast<uint8_t>(r.below(9));
+      j6_drawbar(&e, static_cast<uint8_t>(r.below(3)), bar, position);
       break;
+    }
     case 3: e.click = e.click ? 0 : static_cast<uint8_t>(1 + r.below(100)); break;
     case 4: e.steady_off = static_cast<uint8_t>(!e.steady_off); break;
     default: e.drawbar[r.below(3)][r.below(9)] = static_cast<uint8_t>(r.below(9)); break;  // a direct write, no call
@@ -303,8 +315,10 @@ void start_episode(scenario& s) {
         for (uint8_t bar = 0; bar < J6_BARS; ++bar) j6_drawbar(&e, bank, bar, r.one_in(3) ? 0 : 8);
     const uint32_t notes = 3 + r.below(10);
     const uint32_t tag = r.below(4);  // 0: untagged notes
-    for (uint32_t i = 0; i < notes; ++i)
-      note_on(s, static_cast<uint8_t>(30 + r.below(70)), static_cast<uint8_t>(r.below(3)), tag ? tag + i % 2 : 0);
+    for (uint32_t i = 0; i < notes; ++i) {
+      const auto manual = static_cast<uint8_t>(r.below(3));
+      note_on(s, static_cast<uint8_t>(30 + r.below(70)), manual, tag ? tag + i % 2 : 0);
+    }
   } else if (pick < 6) {
     s.kind = episode::silence;
     s.left = 400;  // ends earlier, a few blocks after the silent shortcut is reached
@@ -348,8 +362,10 @@ void host_actions(scenario& s) {
     case episode::chord:
       if (s.step == 1) force_frames(s, 1 + r.below(31));  // stop in the attack
       if (s.step == 2 && r.one_in(2)) release_at_block_end(s);
-      if (s.steal && s.step % 7 == 3)
-        note_on(s, static_cast<uint8_t>(30 + r.below(70)), static_cast<uint8_t>(r.below(3)), 0);
+      if (s.steal && s.step % 7 == 3) {
+        const auto manual = static_cast<uint8_t>(r.below(3));
+        note_on(s, static_cast<uint8_t>(30 + r.below(70)), manual, 0);
+      }
       if (s.step % 25 == 24) break_steadiness(s);
       if (s.left == 0 && r.one_in(2)) release_all(e);
       break;
@@ -357,26 +373,33 @@ void host_actions(scenario& s) {
       if (silent_shortcut(e, 4096)) s.reached = true;
       if (s.reached && s.after-- == 0) s.left = 0;
       // drawbars moved in silence ramp inside the silent shortcut
-      if (r.one_in(3))
-        j6_drawbar(&e, static_cast<uint8_t>(r.below(3)), static_cast<uint8_t>(r.below(9)),
-                   static_cast<uint8_t>(r.below(9)));
+      if (r.one_in(3)) {
+        const auto position = static_cast<uint8_t>(r.below(9));
+        const auto bar = static_cast<uint8_t>(r.below(9));
+        j6_drawbar(&e, static_cast<uint8_t>(r.below(3)), bar, position);
+      }
       break;
     case episode::play:
       switch (r.below(10)) {
         case 0:
-        case 1:
+        case 1: {
           // out-of-range arguments too: they must change nothing
-          note_on(s, static_cast<uint8_t>(r.one_in(20) ? 128 + r.below(128) : 24 + r.below(90)),
-                  static_cast<uint8_t>(r.below(r.one_in(20) ? 8 : 3)), r.below(4));
+          const uint32_t tag = r.below(4);
+          const auto manual = static_cast<uint8_t>(r.below(r.one_in(20) ? 8 : 3));
+          note_on(s, static_cast<uint8_t>(r.one_in(20) ? 128 + r.below(128) : 24 + r.below(90)), manual, tag);
           break;
+        }
         case 2: j6_note_off_tagged(&e, r.below(5)); break;
         case 3:
           for (const j6_voice& v : e.voice)
             if (v.active && v.tag == 0 && r.one_in(2)) j6_note_off(&e, v.note, v.manual);
           break;
-        case 4:
-          j6_drawbar(&e, static_cast<uint8_t>(r.below(4)), static_cast<uint8_t>(r.below(10)), r.byte());
+        case 4: {
+          const uint8_t position = r.byte();
+          const auto bar = static_cast<uint8_t>(r.below(10));
+          j6_drawbar(&e, static_cast<uint8_t>(r.below(4)), bar, position);
           break;
+        }
         case 5: e.click = r.one_in(3) ? 0 : r.byte(); break;
         case 6:
           if (r.one_in(6)) j6_panic(&e);

@@ -17,6 +17,10 @@ namespace {
 
 using render_fn = void (*)(j6_engine*, int16_t*, uint32_t);
 
+// Never two draws as arguments of one call, whose order the compiler
+// chooses (last argument first with GCC on x86-64, first with GCC on 32-bit
+// ARM): several draws for one call are named first, last argument first, so
+// that a seed makes the same scenario on every machine.
 struct rng {
   uint32_t x;
   uint32_t next() { return xorshift32(x); }
@@ -28,10 +32,12 @@ void random_action(j6_engine* e, rng& r) {
   switch (r.below(12)) {
     case 0:
     case 1:
-    case 2:
-      j6_note_on_tagged(e, static_cast<uint8_t>(24 + r.below(90)), static_cast<uint8_t>(r.below(3)), 100,
-                        r.below(4));
+    case 2: {
+      const uint32_t tag = r.below(4);
+      const auto manual = static_cast<uint8_t>(r.below(3));
+      j6_note_on_tagged(e, static_cast<uint8_t>(24 + r.below(90)), manual, 100, tag);
       break;
+    }
     case 3:
       j6_note_off_tagged(e, 1 + r.below(3));
       break;
@@ -39,9 +45,12 @@ void random_action(j6_engine* e, rng& r) {
       for (const j6_voice& v : e->voice)
         if (v.active && v.tag == 0 && r.below(2)) j6_note_off(e, v.note, v.manual);
       break;
-    case 5:
-      j6_drawbar(e, static_cast<uint8_t>(r.below(3)), static_cast<uint8_t>(r.below(9)), static_cast<uint8_t>(r.below(10)));
+    case 5: {
+      const auto position = static_cast<uint8_t>(r.below(10));
+      const auto bar = static_cast<uint8_t>(r.below(9));
+      j6_drawbar(e, static_cast<uint8_t>(r.below(3)), bar, position);
       break;
+    }
     case 6: e->osc_mode = static_cast<uint8_t>(r.below(2)); break;
     case 7:
       e->rock = static_cast<uint8_t>(r.below(2));
