@@ -18,7 +18,8 @@ if(J6_PLUGIN_BUILT AND TARGET j6play)
     target_compile_definitions(plugin_lilv_test PRIVATE
       J6_PLUGIN_BUNDLE_DIR="${J6_PLUGIN_BUNDLE}"
       J6PLAY_PROGRAM="$<TARGET_FILE:j6play>"
-      J6_PLUGIN_SCORE="${CMAKE_CURRENT_LIST_DIR}/plugin/notes.txt")
+      J6_PLUGIN_SCORE="${CMAKE_CURRENT_LIST_DIR}/plugin/notes.txt"
+      J6_PLUGIN_SONG="${PROJECT_SOURCE_DIR}/examples/ballad.mid")
     add_dependencies(plugin_lilv_test j6_lv2_bundle j6play)
   else()
     message(STATUS "plugin: liblilv-dev not found (tools/deps.sh installs it); the lilv test is not built")

@@ -28,6 +28,8 @@
 
 #include "fnv.h"
 #include "j6_performance.h"
+#include "midi_file.h"
+#include "midi_map.h"
 #include "plugin_alloc_hook.h"
 #include "plugin_score_midi.h"
 #include "plugin_uri.h"
@@ -439,6 +441,58 @@ INSTANTIATE_TEST_SUITE_P(Rates, PluginRate,
                            return "rate" + std::to_string(static_cast<int>(std::get<0>(info.param))) + "_cycle" +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+// The example MIDI file, its raw events through the plugin (messages that
+// make no engine call included), against `j6play SONG.mid`.  j6play
+// renders one more second after the song's end as a render command of its
+// own, which starts a new block there; a host has no song end to show the
+// plugin, so the test marks it with a message that sets the drive to the
+// value it already has: an engine call that changes nothing but starts the
+// same new block.
+class PluginSong : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(PluginSong, MatchesJ6playBitForBitAt44100WithoutAllocating) {
+  const uint32_t cycle = GetParam();
+  std::ifstream file(J6_PLUGIN_SONG, std::ios::binary);
+  ASSERT_TRUE(file) << "cannot read " << J6_PLUGIN_SONG;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  midi_song song;
+  midi_error err;
+  ASSERT_TRUE(read_midi_file(bytes, &song, &err)) << J6_PLUGIN_SONG << ": " << err.offset << ": " << err.reason;
+
+  std::vector<timed_midi> events;
+  static midi_map map;
+  midi_map_default(&map);
+  static midi_state shadow_midi;
+  midi_state_init(&shadow_midi, &map);
+  static j6_engine shadow;
+  j6_reset(&shadow);
+  uint32_t inert = 0;
+  for (const midi_file_event& e : song.events) {
+    events.push_back({e.frame, e.size, {e.bytes[0], e.bytes[1], e.size > 2 ? e.bytes[2] : uint8_t{0}}});
+    if (midi_translate(&shadow_midi, &shadow, e.bytes, e.size) == 0) ++inert;
+    for (uint32_t i = 0; i < shadow_midi.action_count; ++i) midi_do_action(&shadow_midi, &shadow, shadow_midi.actions[i]);
+  }
+  midi_action same_drive{};
+  same_drive.op = midi_op::set_field;
+  same_drive.field = &j6_engine::drive;
+  same_drive.value = shadow.drive;
+  timed_midi marker{song.end_frame, 3, {0, 0, 0}};
+  ASSERT_TRUE(control_message_for(same_drive, marker.bytes));
+  events.push_back(marker);
+
+  const j6play_total want = run_j6play("--variant A " + std::string(J6_PLUGIN_SONG));
+  ASSERT_EQ(want.frames, song.end_frame + 44100) << "j6play did not play " << J6_PLUGIN_SONG;
+  instance in(44100, cycle);
+  const plugin_run got = play(in, events, want.frames, cycle);
+  EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
+  EXPECT_EQ(got.allocations, 0u) << "run() allocated";
+  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << J6_PLUGIN_SONG << " (" << song.events.size() << " events, " << inert
+                                         << " making no engine call) in cycles of " << cycle << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, PluginSong, ::testing::Values(1u, 64u, 441u, 4096u),
+                         [](const auto& info) { return "cycle" + std::to_string(info.param); });
 
 // State saved from a played instance and restored into a fresh one saves
 // back the same 124 bytes, and the record holds what the controls set.
