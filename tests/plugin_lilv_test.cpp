@@ -565,6 +565,25 @@ TEST(PluginLilv, StateRoundTripsAsTheProjectRecord) {
   EXPECT_EQ(std::memcmp(fresh.bytes.data(), &power_on, sizeof(power_on)), 0);
 }
 
+// After the whole score the plugin saves the record j6play saves for it.
+TEST(PluginLilv, SavedRecordIsTheOneJ6playSavesForTheScore) {
+  score_midi s;
+  std::string why;
+  ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
+  const std::string path = ::testing::TempDir() + "plugin_record_" + std::to_string(getpid()) + ".j6p";
+  run_j6play("--save-project " + path + " " + J6_PLUGIN_SCORE);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  ASSERT_EQ(want.size(), sizeof(j6_project)) << "j6play saved no record";
+
+  instance a(44100, 441);
+  play(a, s.events, s.frames, 441, s.moves);
+  saved_state saved;
+  ASSERT_EQ(a.state()->save(lilv_instance_get_handle(a.inst), store_into, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+  EXPECT_EQ(saved.bytes, want);
+}
+
 // A host session reopened: an instance that restores the saved record
 // plays like one whose controls were set to the same sound from the start.
 TEST(PluginLilv, RestoredSessionPlaysLikeTheSavedControls) {
