@@ -107,6 +107,8 @@ bool ends_with_ci(const std::string& s, const char* tail) {
   return true;
 }
 
+bool midi_name(const std::string& path) { return ends_with_ci(path, ".mid") || ends_with_ci(path, ".midi"); }
+
 // Whether a path can stand as one token of a score line.
 bool score_token(const std::string& path) {
   if (path.empty()) return false;
@@ -149,9 +151,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--midi") {
       midi_given = true;
     } else if (arg == "--midi-map") {
-      // The file is optional: alone, the option prints the map.
+      // The file is optional: alone, the option prints the map.  A song
+      // named right after it is the song, not a map.
       map_given = true;
-      if (i + 1 < argc && argv[i + 1][0] != '-') map_path = argv[++i];
+      if (i + 1 < argc && argv[i + 1][0] != '-' && !midi_name(argv[i + 1])) map_path = argv[++i];
     } else if (arg == "-h" || arg == "--help") {
       usage(nullptr);
       return 0;
@@ -185,7 +188,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (score_path.empty()) return usage("no score given");
-  const bool midi = midi_given || ends_with_ci(score_path, ".mid") || ends_with_ci(score_path, ".midi");
+  const bool midi = midi_given || midi_name(score_path);
 
   const variant* chosen = nullptr;
   for (const variant& v : kVariants)

@@ -114,7 +114,13 @@ bool parse_line(line_parser& p, score_command* c) {
   }
   if (cmd == "project") {
     c->op = score_op::project;
-    return p.arity(1, 1, "project FILE");
+    if (!p.arity(1, 1, "project FILE")) return false;
+    // A control byte in a path is damage, not a name; and a printed score
+    // could not keep one (a CR at the end of a line ends the line).
+    for (const char ch : p.tok[1])
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+        return p.fail("project path '" + printable_token(p.tok[1]) + "' holds a control byte");
+    return true;
   }
   if (cmd == "swell") {
     c->op = score_op::swell;

@@ -145,6 +145,7 @@ TEST_F(J6playProgram, PrintsTheMidiMapAndPlaysWithAMapFile) {
   const std::string body = r.out.substr(r.out.find("\n# MIDI map: ") + 1);
   EXPECT_EQ(body, "# MIDI map: " + map.string() + "\ndrawbar 2 0 8\non 40 2 100 296\nrender 230\n" +
                       "# one second more for the release and the effects' tails\nrender 44100\n");
+  EXPECT_EQ(run("--midi-map " + q(file)).status, 0);  // a song right after the option is the song
   r = run("--midi-map " + q(map));  // alone: prints that map
   EXPECT_EQ(r.out.substr(r.out.find("notes 1")), "notes 1 pedal\nnotes 2 off\nnotes 3 off\nnotes 4 off\nnotes 5 off\n"
                                                  "notes 6 off\nnotes 7 off\nnotes 8 off\nnotes 9 off\nnotes 10 off\n"
@@ -168,6 +169,34 @@ TEST_F(J6playProgram, ProjectsBeforeTheScoreAndSavedAfterIt) {
   ASSERT_EQ(run("make " + q(sound) + " -o " + q(made), "", J6PROJECT_PATH).status, 0);
   EXPECT_EQ(slurp(saved), slurp(made)) << "the sound saved after the score differs from the one applied";
   EXPECT_EQ(slurp(saved).size(), 124u);
+}
+
+// Every example score plays, and its printed form plays the same lines
+// (projects named relative to the score come out named from here).
+TEST_F(J6playProgram, ExampleScoresPlayAsTheirPrintedForm) {
+  size_t scores = 0;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".txt") continue;
+    ++scores;
+    const run_result played = run(q(entry.path()));
+    ASSERT_EQ(played.status, 0) << entry.path() << ": " << played.err;
+    const run_result printed = run("-", program_command(J6PLAY_PATH) + " --print-score " + q(entry.path()) + " | ");
+    ASSERT_EQ(printed.status, 0) << entry.path() << ": " << printed.err;
+    EXPECT_EQ(printed.out, played.out) << entry.path();
+  }
+  EXPECT_GE(scores, 6u);
+
+  // An output may not name an input or another output.
+  const std::string sound = kExamples + "/ballad.sound";
+  const fs::path score = write_score("render 10\n");
+  const fs::path saved = dir / "saved.j6p";
+  for (const auto& [args, says] : {std::pair{"--project " + q(sound) + " --save-project " + q(sound), "the --project file"},
+                                   {"--save-project " + q(saved) + " -o " + q(saved), "the --save-project file"}}) {
+    const run_result r = run(args + " " + q(score));
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find(std::string("names ") + says), std::string::npos) << args << ": " << r.err;
+    EXPECT_TRUE(leftovers().empty()) << args;
+  }
 }
 
 TEST_F(J6playProgram, ProjectToolShowsMakesAndRefuses) {

@@ -100,6 +100,7 @@ TEST(J6playPerformance, PrintedScoreReadsBackToTheSameCommands) {
                             {"octave +1", "delta '+1' is not a number"},
                             {"keys 0x100000000", "mask '0x100000000' does not fit in 0..4294967295"},
                             {"project a b", "extra argument: usage: project FILE"},
+                            {"project e\r#", "project path 'e\\x0d' holds a control byte"},
                             {"swell 128", "swell '128' does not fit in 0..127"}}) {
     EXPECT_FALSE(parse_score(c.text, &s, &err)) << c.text;
     EXPECT_EQ(err.reason, c.reason) << c.text;

@@ -11,6 +11,7 @@
 #include "engine_fixture.h"
 #include "midi_map.h"
 #include "midi_map_text.h"
+#include "score.h"
 #include "swell.h"
 #include "xorshift32.h"
 
@@ -57,6 +58,18 @@ TEST(MidiMap, DefaultFollowsTheOrganConventions) {
     EXPECT_EQ(t.bar, i % 9);
     EXPECT_EQ(m.entries[i].channel, i / 9 + 1);
     EXPECT_EQ(m.entries[i].controller, 12 + i % 9);
+  }
+}
+
+// A song becomes a score, so every setting a controller writes must be one
+// the score's `set` can name.
+TEST(MidiMap, EveryFieldTargetIsAScoreField) {
+  for (uint32_t i = 0; i < midi_target_count; ++i) {
+    const midi_target& t = midi_targets[i];
+    if (t.field == nullptr) continue;
+    bool named = false;
+    for (size_t f = 0; f < score_field_count; ++f) named = named || score_fields[f].u8 == t.field;
+    EXPECT_TRUE(named) << t.name;
   }
 }
 

@@ -2,7 +2,8 @@
 // outside.  For every input, parse_score either
 // - accepts it: one command per line, in line order, each on a line of the
 //   input, every operand in its range, the render frames adding up to
-//   total_frames, and every command can be carried out on an engine; or
+//   total_frames, every command can be carried out on an engine, and the
+//   score's printed form reads back to the same commands; or
 // - refuses it as "score:LINE: reason": LINE lies inside the input, the
 //   reason is one line of printable ASCII, the score comes back empty, and
 //   the refusal rests on nothing after its line: the input cut after LINE
@@ -103,6 +104,19 @@ void check_accepted(std::string_view text, const score& s) {
     apply_score_command(&e, c);
   }
   CHECK(frames == s.total_frames, frames, s.total_frames);
+
+  // The printed form reads back to the same commands on the same lines.
+  score back;
+  score_error err;
+  CHECK(parse_score(print_score(s), &back, &err), err.line, 0);
+  CHECK(back.commands.size() == s.commands.size(), back.commands.size(), s.commands.size());
+  for (size_t i = 0; i < s.commands.size(); ++i) {
+    const score_command& a = s.commands[i];
+    const score_command& b = back.commands[i];
+    CHECK(a.op == b.op && a.line == b.line, a.line, b.line);
+    for (int k = 0; k < 4; ++k) CHECK(a.arg[k] == b.arg[k], a.line, k);
+  }
+  CHECK(back.project_paths == s.project_paths, s.project_paths.size(), back.project_paths.size());
 }
 
 bool same_commands(const score& a, const score& b) {
