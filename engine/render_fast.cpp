@@ -31,6 +31,10 @@
 // (counts add up to at most 12).  The voice sum U and U x level stay in 32
 // bits as in the per-voice form (the crossfade of saw and organ, where the
 // level product needs 64 bits, is not a fast path).
+//
+// Working data lives on the stack for the call: the chunk's wheel buffer
+// (91 wheels x 16 frames of int32), the stage buffers of a chunk and the
+// block's lists, about 10 KB in all.
 #include <cstring>
 
 #include "conditioning.h"
