@@ -433,7 +433,10 @@ uint32_t block_frames(scenario& s, bool& null_out) {
     null_out = true;
     return r.below(300);
   }
-  if (x < 62) return 16 * r.below(5) + r.below(16);  // every phase against the ramp step
+  if (x < 62) {  // every phase against the ramp step
+    const uint32_t chunks = r.below(5);
+    return 16 * chunks + r.below(16);
+  }
   if (x < 77) return r.one_in(2) ? 128 : 256;
   if (x < 97) return 1 + r.below(600);
   const uint32_t big[] = {2048, 4095, 4096, 4097, kLongestBlock};
