@@ -42,11 +42,16 @@ namespace {
 
 struct urid_table {
   std::map<std::string, LV2_URID> ids;
+  std::vector<std::string> uris;  // by URID - 1
   static LV2_URID map(LV2_URID_Map_Handle h, const char* uri) {
     auto* t = static_cast<urid_table*>(h);
     auto [it, fresh] = t->ids.emplace(uri, static_cast<LV2_URID>(t->ids.size() + 1));
-    (void)fresh;
+    if (fresh) t->uris.push_back(uri);
     return it->second;
+  }
+  static const char* unmap(LV2_URID_Unmap_Handle h, LV2_URID id) {
+    auto* t = static_cast<urid_table*>(h);
+    return id >= 1 && id <= t->uris.size() ? t->uris[id - 1].c_str() : nullptr;
   }
 };
 
@@ -55,6 +60,7 @@ struct host {
   const LilvPlugin* plugin = nullptr;
   urid_table urids;
   LV2_URID_Map map{&urids, urid_table::map};
+  LV2_URID_Unmap unmap{&urids, urid_table::unmap};
   LV2_Feature map_feature{LV2_URID__map, &map};
   const LV2_Feature* features[2] = {&map_feature, nullptr};
 
@@ -74,6 +80,14 @@ struct host {
 host& the_host() {
   static host h;
   return h;
+}
+
+// The index of the port with this symbol, or -1.
+int port_index(const char* symbol) {
+  LilvNode* sym = lilv_new_string(the_host().world, symbol);
+  const LilvPort* port = lilv_plugin_get_port_by_symbol(the_host().plugin, sym);
+  lilv_node_free(sym);
+  return port == nullptr ? -1 : static_cast<int>(lilv_port_get_index(the_host().plugin, port));
 }
 
 // One instance with its port buffers.  Controls start at their defaults.
@@ -158,15 +172,12 @@ plugin_run play(instance& in, const std::vector<timed_midi>& events, uint64_t fr
   std::vector<timed_midi> now;
   while (t < total) {
     for (; next_move < moves.size() && moves[next_move].frame <= t; ++next_move) {
-      const LilvPlugin* p = the_host().plugin;
-      LilvNode* sym = lilv_new_string(the_host().world, moves[next_move].symbol.c_str());
-      const LilvPort* port = lilv_plugin_get_port_by_symbol(p, sym);
-      lilv_node_free(sym);
-      if (port == nullptr) {
+      const int i = port_index(moves[next_move].symbol.c_str());
+      if (i < 0) {
         ADD_FAILURE() << "no control " << moves[next_move].symbol;
         continue;
       }
-      in.controls[lilv_port_get_index(p, port)] = moves[next_move].value;
+      in.controls[i] = moves[next_move].value;
     }
     uint64_t end = std::min<uint64_t>(t + cycle, total);
     if (next_move < moves.size()) end = std::min(end, moves[next_move].frame);
@@ -582,6 +593,55 @@ TEST(PluginLilv, SavedRecordIsTheOneJ6playSavesForTheScore) {
   saved_state saved;
   ASSERT_EQ(a.state()->save(lilv_instance_get_handle(a.inst), store_into, &saved, 0, nullptr), LV2_STATE_SUCCESS);
   EXPECT_EQ(saved.bytes, want);
+}
+
+// The way hosts keep it: lilv writes the instance's state as Turtle into a
+// folder and reads it back into another instance, control values included.
+TEST(PluginLilv, StateSurvivesLilvsOwnSaveAndLoad) {
+  host& h = the_host();
+  instance a(44100, 64);
+  a.controls[4 + 2] = 3;         // upper 8'
+  a.controls[4 + 27 + 6] = 88;   // drive
+  a.run(64, {});
+  const auto get_value = [](const char* symbol, void* user, uint32_t* size, uint32_t* type) -> const void* {
+    auto* in = static_cast<instance*>(user);
+    const int i = port_index(symbol);
+    if (i < 4) return nullptr;
+    *size = sizeof(float);
+    *type = the_host().map.map(the_host().map.handle, LV2_ATOM__Float);
+    return &in->controls[i];
+  };
+  LilvState* saved = lilv_state_new_from_instance(h.plugin, a.inst, &h.map, nullptr, nullptr, nullptr, nullptr,
+                                                  get_value, &a, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+  ASSERT_NE(saved, nullptr);
+  const std::string dir = ::testing::TempDir() + "plugin_state_" + std::to_string(getpid());
+  ASSERT_EQ(lilv_state_save(h.world, &h.map, &h.unmap, saved, nullptr, dir.c_str(), "state.ttl"), 0);
+  lilv_state_free(saved);
+
+  LilvState* loaded = lilv_state_new_from_file(h.world, &h.map, nullptr, (dir + "/state.ttl").c_str());
+  ASSERT_NE(loaded, nullptr) << "lilv cannot read back " << dir << "/state.ttl";
+  instance b(44100, 64);
+  const auto set_value = [](const char* symbol, void* user, const void* value, uint32_t size, uint32_t) {
+    auto* in = static_cast<instance*>(user);
+    const int i = port_index(symbol);
+    if (i >= 4 && size == sizeof(float)) std::memcpy(&in->controls[i], value, sizeof(float));
+  };
+  lilv_state_restore(loaded, b.inst, set_value, &b, 0, nullptr);
+  lilv_state_free(loaded);
+  EXPECT_EQ(b.controls[4 + 27 + 6], 88.0f);
+  b.run(64, {});
+
+  saved_state from_a, from_b;
+  ASSERT_EQ(a.state()->save(lilv_instance_get_handle(a.inst), store_into, &from_a, 0, nullptr), LV2_STATE_SUCCESS);
+  ASSERT_EQ(b.state()->save(lilv_instance_get_handle(b.inst), store_into, &from_b, 0, nullptr), LV2_STATE_SUCCESS);
+  EXPECT_EQ(from_b.bytes, from_a.bytes);
+  j6_project p;
+  std::memcpy(&p, from_b.bytes.data(), sizeof(p));
+  EXPECT_EQ(p.drawbar[2], 3);
+  EXPECT_EQ(p.drive, 88);
+  std::remove((dir + "/state.ttl").c_str());
+  std::remove((dir + "/manifest.ttl").c_str());
+  rmdir(dir.c_str());
 }
 
 // A host session reopened: an instance that restores the saved record
