@@ -5,10 +5,14 @@
 
 namespace {
 
-// Exact tick-to-time sums can outgrow 64 bits on a hostile file; 128 bits
-// hold any file within kMidiFileMaxBytes (delta times below 2^28, fewer
-// than 2^22 of them, tempos below 2^24, times 88200).
-__extension__ typedef unsigned __int128 u128;
+// Scaling: a time is kept exactly as a sum of ticks times microseconds a
+// quarter note (or plain ticks for SMPTE).  A hostile file can push that
+// sum past 2^64 (delta times below 2^28, a few million of them, tempos
+// below 2^24), so sums saturate at 2^64 - 1, which lies far past the
+// longest song (frames = sum * 44100 / (division * 10^6), at least
+// 2^53 frames for a saturated sum) and is refused as such.
+uint64_t add_sat(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t mul_sat(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds a quarter note: 120 a minute
 constexpr uint64_t kRate = 44100;
@@ -135,26 +139,31 @@ struct reader {
 struct clock_map {
   struct segment {
     uint64_t tick;
-    u128 start;    // sum of ticks * tempo before `tick`
+    uint64_t start;  // sum of ticks * tempo before `tick`, saturated
     uint32_t tempo;
   };
   std::vector<segment> segments;
-  u128 num = 0, den = 1;  // frames = round(sum * num / den)
+  // frames = round(sum * num / den); num <= 44100 * 1001 < 2^26 and
+  // den <= 65535 * 10^6 < 2^36, so r * num below stays under 2^62.
+  uint64_t num = 0, den = 1;
   bool smpte = false;
 
   uint64_t frame(uint64_t tick) const {
-    u128 sum;
+    uint64_t sum;
     if (smpte) {
       sum = tick;
     } else {
       auto it = std::upper_bound(segments.begin(), segments.end(), tick,
                                  [](uint64_t t, const segment& s) { return t < s.tick; });
       const segment& s = *(it - 1);
-      sum = s.start + static_cast<u128>(tick - s.tick) * s.tempo;
+      sum = add_sat(s.start, mul_sat(tick - s.tick, s.tempo));
     }
-    // Half-way goes to the later frame: floor((2 * x + den) / (2 * den)).
-    const u128 f = (2 * sum * num + den) / (2 * den);
-    return f > kMidiMaxFrame ? kMidiMaxFrame + 1 : static_cast<uint64_t>(f);
+    // sum * num / den rounded, half-way to the later frame, taken as
+    // q * num + floor((2 * r * num + den) / (2 * den)) with sum = q * den + r.
+    const uint64_t q = sum / den, r = sum % den;
+    if (q > kMidiMaxFrame) return kMidiMaxFrame + 1;
+    const uint64_t f = q * num + (2 * r * num + den) / (2 * den);
+    return f > kMidiMaxFrame ? kMidiMaxFrame + 1 : f;
   }
 };
 
@@ -193,11 +202,11 @@ bool read_midi_file(std::string_view text, midi_song* out, midi_error* err) {
     clock.smpte = true;
     // 29 stands for the 30000/1001 frames a second of drop-frame time code.
     clock.num = fps == 29 ? kRate * 1001 : kRate;
-    clock.den = static_cast<u128>(fps == 29 ? 30000 : fps) * per_frame;
+    clock.den = static_cast<uint64_t>(fps == 29 ? 30000 : fps) * per_frame;
   } else {
     if (song.division == 0) return r.fail(12, "division of 0 ticks a quarter note");
     clock.num = kRate;
-    clock.den = static_cast<u128>(song.division) * 1000000u;
+    clock.den = static_cast<uint64_t>(song.division) * 1000000u;
   }
 
   std::vector<raw_event> events;
@@ -230,7 +239,7 @@ bool read_midi_file(std::string_view text, midi_song* out, midi_error* err) {
       last.tempo = c.us_per_quarter;
       continue;
     }
-    clock.segments.push_back({c.tick, last.start + static_cast<u128>(c.tick - last.tick) * last.tempo, c.us_per_quarter});
+    clock.segments.push_back({c.tick, add_sat(last.start, mul_sat(c.tick - last.tick, last.tempo)), c.us_per_quarter});
   }
 
   song.events.reserve(events.size());

@@ -133,6 +133,8 @@ TEST_F(J6playProgram, PrintsTheMidiMapAndPlaysWithAMapFile) {
   ASSERT_TRUE(parse_midi_map(r.out, &printed, &err)) << err.line << ": " << err.reason;
   midi_map_default(&def);
   EXPECT_EQ(print_midi_map(printed), print_midi_map(def));
+  EXPECT_NE(slurp(kExamples + "/../README.md").find("```\n" + r.out + "```\n"), std::string::npos)
+      << "the README does not show the map j6play --midi-map prints";
 
   // A map that sends channel 1 to the pedal and reverses drawbar 1.
   const fs::path map = write_score("notes 1 pedal\ncc 1 12 drawbar.pedal.1 reversed\n", "map.txt");

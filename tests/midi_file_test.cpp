@@ -149,6 +149,14 @@ const bad_case kBad[] = {
      "event lies past frame 4294967295, the longest song played"},
 };
 
+// Some 2^40 ticks at the slowest tempo: the exact time passes 2^64 and
+// must read as past the longest song, not wrap into a short one.
+std::string longest_silence() {
+  std::string body = smf_tempo(0, 0xFFFFFF);
+  for (int i = 0; i < 4100; ++i) body += smf_event(0x0FFFFFFF, {0xFF, 0x01, 0x00});
+  return smf_header(0, 1, 0x7FFF) + track(body + eot());
+}
+
 TEST(MidiFile, RefusesMalformedFilesWithOffsetAndReason) {
   for (const bad_case& c : kBad) {
     midi_song song;
@@ -158,6 +166,12 @@ TEST(MidiFile, RefusesMalformedFilesWithOffsetAndReason) {
     EXPECT_EQ(err.reason, c.reason) << c.name;
     EXPECT_TRUE(song.events.empty()) << c.name;
   }
+  const std::string silence = longest_silence();
+  midi_song song;
+  midi_error err;
+  EXPECT_FALSE(read_midi_file(silence, &song, &err));
+  EXPECT_EQ(err.offset, silence.size());
+  EXPECT_EQ(err.reason, "song ends past frame 4294967295, the longest played");
 }
 
 }  // namespace
