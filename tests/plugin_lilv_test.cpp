@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fnv.h"
@@ -642,6 +644,38 @@ TEST(PluginLilv, StateSurvivesLilvsOwnSaveAndLoad) {
   std::remove((dir + "/state.ttl").c_str());
   std::remove((dir + "/manifest.ttl").c_str());
   rmdir(dir.c_str());
+}
+
+// Hosts may save while run() goes on in the audio thread: every record
+// save hands out is whole (it passes validation) and is one the controls
+// really set, never a mix of two cycles.
+TEST(PluginLilv, SaveDuringRunGivesWholeRecords) {
+  instance a(44100, 64);
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> saves{0};
+  uint32_t torn = 0;
+  std::thread saver([&] {
+    while (!done.load()) {
+      saved_state s;
+      a.state()->save(lilv_instance_get_handle(a.inst), store_into, &s, 0, nullptr);
+      j6_project p;
+      std::memcpy(&p, s.bytes.data(), sizeof(p));
+      // The controls always move together: drive d with upper 8' at d % 9.
+      if (j6_project_valid(&p) != 1 || p.drawbar[2] != p.drive % 9) ++torn;
+      ++saves;
+    }
+  });
+  // At least 3000 cycles, and on until the saver has taken 2000 records.
+  for (int cycle = 0; cycle < 3000 || (saves.load() < 2000 && cycle < 2000000); ++cycle) {
+    const int d = cycle % 101;
+    a.controls[4 + 27 + 6] = static_cast<float>(d);
+    a.controls[4 + 2] = static_cast<float>(d % 9);
+    a.run(64, {});
+  }
+  done = true;
+  saver.join();
+  EXPECT_GE(saves.load(), 2000u);
+  EXPECT_EQ(torn, 0u) << "of " << saves.load() << " saves";
 }
 
 // A host session reopened: an instance that restores the saved record
