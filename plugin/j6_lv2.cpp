@@ -141,6 +141,16 @@ void read_controls(organ* o, uint64_t frame) {
   o->adopt_controls = false;
 }
 
+// The cycle frame an event is taken at: its own time, moved to the
+// nearest frame that keeps the sequence order (not before `last`) and the
+// cycle (not past `frames` - 1) when a host sends it outside either.
+uint32_t event_frame(const LV2_Atom_Event* ev, uint32_t last, uint32_t frames) {
+  const int64_t t = ev->time.frames;
+  if (t < static_cast<int64_t>(last)) return last;
+  if (t >= static_cast<int64_t>(frames)) return frames - 1;
+  return static_cast<uint32_t>(t);
+}
+
 void run(LV2_Handle h, uint32_t frames) {
   auto* o = static_cast<organ*>(h);
   if (o->latency != nullptr) *o->latency = static_cast<float>(o->bridge.latency);
@@ -151,15 +161,13 @@ void run(LV2_Handle h, uint32_t frames) {
     ev = lv2_atom_sequence_begin(&o->midi_in->body);
   auto more = [&] { return ev != nullptr && !lv2_atom_sequence_is_end(&o->midi_in->body, o->midi_in->atom.size, ev); };
 
-  // Events are taken in sequence order; a time outside the cycle or
-  // earlier than the previous event's is moved to the nearest frame that
-  // keeps the order.
+  // The cycle in pieces the timeline can take at once, each piece's events
+  // queued before it is rendered.
   uint32_t last = 0;
   for (uint32_t p0 = 0; p0 < frames; p0 += o->bridge.piece) {
     const uint32_t p1 = frames - p0 > o->bridge.piece ? p0 + o->bridge.piece : frames;
     for (; more(); ev = lv2_atom_sequence_next(ev)) {
-      int64_t t = ev->time.frames;
-      uint32_t at = t < static_cast<int64_t>(last) ? last : t >= static_cast<int64_t>(frames) ? frames - 1 : static_cast<uint32_t>(t);
+      const uint32_t at = event_frame(ev, last, frames);
       if (at >= p1) break;
       last = at;
       if (ev->body.type != o->urid_midi_event) continue;
