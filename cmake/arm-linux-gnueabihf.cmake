@@ -15,6 +15,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Build steps and ctest run the ARM programs through the emulator, with the
 # target's own C library.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# GCC 12.2 warns of an overlapping copy inside std::string's operator+ when
+# it inlines it for this target (GCC bug 105651, a false positive fixed in
+# 12.3); with warnings as errors it would stop host code that is correct.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+# The notes that a pair of libstdc++ iterators is passed differently since
+# GCC 7.1 concern mixing objects of two compilers, which this build never does.
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-psabi")
 # Libraries found through pkg-config must be the target's too: without this
 # the workstation's .pc files would hand x86-64 libraries to the ARM link.
 # The target has none of the LV2 plugin's libraries installed, so the
