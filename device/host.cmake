@@ -71,7 +71,7 @@ add_test(NAME device_link_refuses_float
 set_tests_properties(device_link_refuses_float PROPERTIES PASS_REGULAR_EXPRESSION "undefined reference to `__aeabi_f")
 
 if(TARGET j6_device_run)
-  foreach(_v A b)
+  foreach(_v A a b c)
     add_test(NAME device_O2_${_v}_legacyhash
              COMMAND j6_device_run --variant ${_v} ${CMAKE_BINARY_DIR}/device-O2/device/j6_device_${_v}.elf
                      entry-points legacyhash)
