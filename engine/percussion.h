@@ -33,6 +33,20 @@ constexpr uint32_t percussion_decay_stepped(uint32_t v) {
 
 enum class decay_form : uint8_t { plain, stepped };
 
+// The percussion's share of the organ sum, trunc(sum * env / 260000), for a
+// wheel sum of at most 12 wheels (|sum| < 2^19) and an envelope of at most
+// 0x7FFF, in 32-bit arithmetic: the product is floored by 32 in two exact
+// partial products (|sum| * (env >> 5) < 2^29, |sum| * (env & 31) < 2^24),
+// then divided by 8125 (260000 = 32 * 8125); the sign is the sum's.  Larger
+// envelopes (only a hand-written record has them) and larger sums take the
+// 64-bit product.
+constexpr int32_t percussion_share(int32_t sum, uint32_t env) {
+  const uint32_t a = sum >= 0 ? static_cast<uint32_t>(sum) : 0u - static_cast<uint32_t>(sum);
+  if (env > 0x7FFFu || a >= (1u << 19)) return static_cast<int32_t>(static_cast<int64_t>(sum) * env / 260000);
+  const uint32_t q = (a * (env >> 5) + ((a * (env & 31u)) >> 5)) / 8125u;
+  return sum >= 0 ? static_cast<int32_t>(q) : -static_cast<int32_t>(q);
+}
+
 // Adds the percussion to *total and steps its envelope in the given form;
 // returns whether the frame counts as sounding on the percussion's account.
 bool percussion_frame(j6_engine* e, const percussion_block* p, int32_t* total, decay_form form);

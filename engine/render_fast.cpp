@@ -242,7 +242,7 @@ void percussion_chunk(j6_engine* e, const percussion_run* r, uint32_t start, uin
     if (r->count != 0) {
       int32_t sum = 0;
       for (uint8_t j = 0; j < r->count; ++j) sum += buf[r->slot[j] * stride + i];
-      total[i] += static_cast<int32_t>(static_cast<int64_t>(sum) * v / 260000);
+      total[i] += percussion_share(sum, v);
     }
     // a last step from 1 to 0 alone does not make the frame sound
     if (v >= 2) sound[i] = 1;

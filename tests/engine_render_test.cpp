@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine_fixture.h"
+#include "percussion.h"
 #include "tails.h"
+#include "xorshift32.h"
 
 namespace {
 
@@ -18,6 +21,23 @@ void dry(j6_engine* e) {
   e->reverb_type = 0;
   e->reverb_mix = 0;
   e->percussion_on = 0;
+}
+
+// The 32-bit form of the percussion's share equals the exact 64-bit
+// truncating quotient over every envelope, for sums at the edges of the
+// 12-wheel range and random ones, and beyond either range where it falls back.
+TEST(Render, PercussionShareIsTheExactQuotient) {
+  uint32_t x = 0x2545F491u;
+  std::vector<int32_t> sums = {0, 1, -1, 31, -31, 32, 8124, -8125, 260000, -260001, 429576, -429576, 524287,
+                               -524287, 524288, -524288, INT32_MAX, INT32_MIN};
+  for (int i = 0; i < 40; ++i) sums.push_back(static_cast<int32_t>(xorshift32(x) % 859153u) - 429576);
+  for (int32_t sum : sums) {
+    for (uint32_t env = 0; env <= 0x7FFFu; ++env)
+      ASSERT_EQ(static_cast<int32_t>(static_cast<int64_t>(sum) * env / 260000), percussion_share(sum, env))
+          << "sum " << sum << " env " << env;
+    for (uint32_t env : {0x8000u, 0xFFFFu, 1000000u})
+      EXPECT_EQ(static_cast<int32_t>(static_cast<int64_t>(sum) * env / 260000), percussion_share(sum, env));
+  }
 }
 
 TEST(Render, NullOutChangesNothing) {
