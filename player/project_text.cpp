@@ -69,6 +69,17 @@ constexpr const char* kBankNames[] = {"upper", "lower", "pedal"};
 constexpr const char* kZoneFields[] = {"lo_key", "hi_key", "role", "manual", "octave", "attack"};
 static_assert(sizeof kZoneFields / sizeof kZoneFields[0] == sizeof(j6_zone));
 
+// "a.b.c", appended piece by piece: GCC 12 warns falsely on chains of
+// string + (on 32-bit ARM as an error).
+std::string dotted(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) {
+    if (!out.empty()) out += '.';
+    out += p;
+  }
+  return out;
+}
+
 // Every field in record order; built once.
 const std::vector<field>& fields() {
   static const std::vector<field> all = [] {
@@ -77,15 +88,15 @@ const std::vector<field>& fields() {
     f.push_back({"version", field_kind::version, offsetof(j6_project, version), 0, 0, false});
     for (int b = 0; b < J6_BANKS; ++b)
       for (int bar = 0; bar < J6_BARS; ++bar)
-        f.push_back({std::string("drawbar.") + kBankNames[b] + "." + std::to_string(bar + 1), field_kind::byte,
+        f.push_back({dotted({"drawbar", kBankNames[b], std::to_string(bar + 1)}), field_kind::byte,
                      offsetof(j6_project, drawbar) + size_t(b * J6_BARS + bar), 0, 8, false});
     for (int z = 0; z < J6_ZONES; ++z)
       for (size_t i = 0; i < sizeof(j6_zone); ++i)
-        f.push_back({"zone." + std::to_string(z) + "." + kZoneFields[i],
+        f.push_back({dotted({"zone", std::to_string(z), kZoneFields[i]}),
                      i == offsetof(j6_zone, octave) ? field_kind::zone_octave : field_kind::zone,
                      offsetof(j6_project, zones) + z * sizeof(j6_zone) + i, 0, 255, false});
     for (int k = 0; k < J6_KEYS; ++k)
-      f.push_back({"chord_of_key." + std::to_string(k), field_kind::byte, offsetof(j6_project, chord_of_key) + size_t(k),
+      f.push_back({dotted({"chord_of_key", std::to_string(k)}), field_kind::byte, offsetof(j6_project, chord_of_key) + size_t(k),
                    0, J6_CHORDS - 1, false});
     for (const setting& s : kSettings) f.push_back({s.name, field_kind::byte, s.offset, s.lo, s.hi, s.or_zero});
     f.push_back({"checksum", field_kind::checksum, offsetof(j6_project, checksum), 0, 0, false});
