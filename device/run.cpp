@@ -11,7 +11,8 @@
 // emulator counts the instructions the core executes, and each line gives
 // their number per stereo frame, as a mean over the scenario and for its
 // costliest render call (numbered from 1 among the measured calls), against the 5442 cycles per frame that a 240 MHz
-// core has at 44100 frames per second: "half" leaves at least half of the
+// core has at 44100 frames per second (the few instructions of the call
+// and return around it included): "half" leaves at least half of the
 // budget to the rest of the firmware, "yes" fits with less room, "no" does
 // not fit.  An instruction takes at least one cycle on this core, so the
 // counts are a lower bound of the cycles: a "no" can never fit.
@@ -102,7 +103,11 @@ bool load_image(const char* path, image* img) {
 }
 
 // Thumb-2 instructions in a straight run of code: a halfword whose top five
-// bits are 11101, 11110 or 11111 starts a 32-bit instruction.
+// bits are 11101, 11110 or 11111 starts a 32-bit instruction.  Counting
+// whole translated blocks counts the conditional instructions of an IT
+// block whose condition fails as well, which the core still issues and
+// spends a cycle on (the emulator's per-instruction hook leaves them out:
+// 4.3% of legacyhash's instructions with the optimised core).
 uint32_t thumb_instructions(uc_engine* uc, uint64_t address, uint32_t size) {
   std::vector<uint8_t> code(size);
   if (size == 0 || uc_mem_read(uc, address, code.data(), size) != UC_ERR_OK) return 0;
