@@ -15,7 +15,9 @@
 // and return around it included): "half" leaves at least half of the
 // budget to the rest of the firmware, "yes" fits with less room, "no" does
 // not fit.  An instruction takes at least one cycle on this core, so the
-// counts are a lower bound of the cycles: a "no" can never fit.
+// counts are a lower bound of the cycles: a "no" can never fit.  The last
+// column is the share of the mean spent inside the compiler's 64-bit
+// division routines, which a 64-bit workstation does in hardware.
 //
 // Exit status 0 when every hash matched and every scenario ran, 1 otherwise,
 // 2 for a usage error.
@@ -47,7 +49,16 @@ struct image {
   uint32_t entry = 0;
   uint32_t initial_sp = 0;
   uint32_t stack_bottom = 0, stack_bytes = 0;  // the reserved stack (.stack)
+  // [begin, end) of the compiler's 64-bit division routines in the image
+  std::vector<std::pair<uint32_t, uint32_t>> division_helpers;
 };
+
+bool is_division_helper(const char* name) {
+  for (const char* h : {"__aeabi_uldivmod", "__aeabi_ldivmod", "__udivmoddi4", "__divmoddi4", "__udivdi3", "__divdi3",
+                        "__umoddi3", "__moddi3"})
+    if (std::strcmp(name, h) == 0) return true;
+  return false;
+}
 
 bool load_image(const char* path, image* img) {
   std::ifstream in(path, std::ios::binary);
@@ -99,6 +110,23 @@ bool load_image(const char* path, image* img) {
     std::fprintf(stderr, "j6_device_run: %s has no vector table\n", path);
     return false;
   }
+  for (const Elf32_Shdr& s : sh) {
+    if (s.sh_type != SHT_SYMTAB || s.sh_link >= sh.size() || s.sh_offset > b.size() ||
+        s.sh_size > b.size() - s.sh_offset)
+      continue;
+    const Elf32_Shdr& strings = sh[s.sh_link];
+    for (uint32_t at = 0; at + sizeof(Elf32_Sym) <= s.sh_size; at += sizeof(Elf32_Sym)) {
+      Elf32_Sym sym;
+      std::memcpy(&sym, b.data() + s.sh_offset + at, sizeof sym);
+      if (ELF32_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_name >= strings.sh_size ||
+          strings.sh_offset + strings.sh_size > b.size())
+        continue;
+      const char* name = reinterpret_cast<const char*>(b.data() + strings.sh_offset + sym.st_name);
+      if (!memchr(name, 0, strings.sh_size - sym.st_name) || !is_division_helper(name)) continue;
+      const uint32_t begin = sym.st_value & ~1u;
+      img->division_helpers.emplace_back(begin, begin + sym.st_size);
+    }
+  }
   return true;
 }
 
@@ -131,6 +159,8 @@ struct run_state {
   uint64_t calls = 0, worst_call = 0;                 // counted render calls; the costliest's number from 1
   std::vector<std::pair<uint64_t, uint32_t>> block_cache;  // per halfword of code: (size, count)
   uint64_t code_base = 0;
+  const image* img = nullptr;
+  uint64_t division_instructions = 0;  // inside the 64-bit division routines
   uint64_t bad_address = 0;  // of the access that stopped the core
   bool bad_access = false;
   std::string error;
@@ -188,6 +218,8 @@ void count_block(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     auto& c = s->block_cache[slot];
     if (c.first != size) c = {size, thumb_instructions(uc, address, size)};
     s->call_instructions += c.second;
+    for (const auto& h : s->img->division_helpers)
+      if (address >= h.first && address < h.second) s->division_instructions += c.second;
   } else {
     s->call_instructions += thumb_instructions(uc, address, size);
   }
@@ -195,6 +227,7 @@ void count_block(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
 
 bool emulate(const image& img, uint32_t scenario, run_state* s) {
   s->select = scenario;
+  s->img = &img;
   uc_engine* uc = nullptr;
   if (uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_THUMB | UC_MODE_MCLASS), &uc) != UC_ERR_OK) {
     s->error = "cannot open the emulator";
@@ -331,8 +364,8 @@ int main(int argc, char** argv) {
   }
 
   int failures = 0;
-  std::printf("%-22s %-16s %-16s %-5s %10s %10s %-5s %10s %-5s %6s\n", "scenario", "device hash", "host hash", "equal",
-              "frames", "insn/frame", "fits", "worst call", "fits", "call");
+  std::printf("%-22s %-16s %-16s %-5s %10s %10s %-5s %10s %-5s %6s %8s\n", "scenario", "device hash", "host hash",
+              "equal", "frames", "insn/frame", "fits", "worst call", "fits", "call", "div64");
   for (size_t i = 0; i < chosen.size(); ++i) {
     const run_state& s = states[i];
     const char* name = j6_scenarios[chosen[i]].name;
@@ -350,9 +383,10 @@ int main(int argc, char** argv) {
     failures += !equal;
     const double mean = s.frames ? static_cast<double>(s.instructions) / static_cast<double>(s.frames) : 0.0;
     const double worst = static_cast<double>(s.worst_instructions) / static_cast<double>(s.worst_frames);
-    std::printf("%-22s %016" PRIx64 " %016" PRIx64 " %-5s %10" PRIu64 " %10.1f %-5s %10.1f %-5s %6" PRIu64 "\n", name,
-                got, expected[i], equal ? "yes" : "NO", s.frames, mean, verdict(mean), worst, verdict(worst),
-                s.worst_call);
+    const double division = s.frames ? static_cast<double>(s.division_instructions) / static_cast<double>(s.frames) : 0.0;
+    std::printf("%-22s %016" PRIx64 " %016" PRIx64 " %-5s %10" PRIu64 " %10.1f %-5s %10.1f %-5s %6" PRIu64 " %8.1f\n",
+                name, got, expected[i], equal ? "yes" : "NO", s.frames, mean, verdict(mean), worst, verdict(worst),
+                s.worst_call, division);
   }
   return failures ? 1 : 0;
 }
