@@ -29,7 +29,7 @@ void expect_clean(const char* name, const sweep_totals& t) {
 // clean run 3 updates.
 TEST(UpdateSweepSlice, CutsDuringRecoveryLeaveAnUpdatableDevice) {
   sweep_totals t;
-  sweep_pairs(sweep_all_stages(), sweep_all_runs(), slice(41, 13), &t);
+  sweep_pairs(sweep_all_stages(), sweep_all_runs(), slice(53, 17), &t);
   expect_clean("pairs", t);
 }
 

@@ -16,6 +16,8 @@ namespace {
 using image = std::vector<uint8_t>;
 
 constexpr ota_cut power_cuts[] = {ota_cut::before, ota_cut::after, ota_cut::torn, ota_cut::torn_tail};
+// The pair sweep cuts with the NOR tear too, one tear pattern per cut point.
+constexpr ota_cut pair_cuts[] = {ota_cut::before, ota_cut::after, ota_cut::torn, ota_cut::torn_tail, ota_cut::nor};
 constexpr uint32_t max_failure_lines = 12;
 constexpr uint32_t max_sequence_runs = 5;
 
@@ -242,7 +244,7 @@ void finish(rig_stage_kind start, const image& s0, const image& last, const std:
   clean.run = final_run;
   if (start == rig_stage_kind::stale_bad_record) {
     // Someone else's stage: refused by every run, never touched.
-    const outcome o = memo().run(last, clean, t);
+    const outcome o = memo().run(last, clean, t, check_updated);
     if (o.rc != J6_OTA_STAGE_NOT_OURS || o.ops != 0 || last != s0) {
       t->fail("a stage that is not ours was taken or changed (rc " + std::to_string(o.rc) + "); " +
               sequence_text(start, steps, final_run));
@@ -268,12 +270,14 @@ bool cut_step(rig_stage_kind start, const image& before, const std::vector<step>
   return false;
 }
 
-// The number of flash operations of a clean run of `s` from `before`.
+// The number of flash operations of a clean run of `s` from `before`.  The
+// run is judged as a final run would be, so that the final run from the
+// same stage is not run again.
 uint32_t count_ops(const image& before, const step& s, sweep_totals* t) {
   step clean = s;
   clean.cut_at = 0;
   clean.cut = ota_cut::none;
-  return memo().run(before, clean, t).ops;
+  return memo().run(before, clean, t, check_updated).ops;
 }
 
 sweep_run recovery_of(sweep_run r) { return r == sweep_run::incoming ? sweep_run::incoming : sweep_run::plain; }
@@ -355,23 +359,26 @@ void sweep_pairs(const std::vector<rig_stage_kind>& stages, const std::vector<sw
       return;
     }
     for (uint32_t k1 = 1; k1 <= n1; ++k1) {
-      for (const ota_cut c1 : power_cuts) {
+      for (const ota_cut c1 : pair_cuts) {
         const uint64_t u = unit++;
         if (!takes(share, u)) continue;
         std::vector<step> steps{first};
         steps[0].cut_at = k1;
         steps[0].cut = c1;
+        if (c1 == ota_cut::nor) steps[0].seed = k1;
         image s1;
         if (!cut_step(k, s0, steps, &s1, t, recovery)) continue;
+        finish(k, s0, s1, steps, recovery, t);  // one cut, then the clean run
         step second;
         second.run = recovery;
         const uint32_t n2 = count_ops(s1, second, t);
         uint64_t pair = 0;
         for (uint32_t k2 = 1; k2 <= n2; ++k2) {
-          for (const ota_cut c2 : power_cuts) {
+          for (const ota_cut c2 : pair_cuts) {
             if (pair++ % share.stride != u % share.stride) continue;
             second.cut_at = k2;
             second.cut = c2;
+            second.seed = c2 == ota_cut::nor ? k1 << 8 | k2 : 0;
             steps.resize(1);
             steps.push_back(second);
             image s2;
@@ -473,6 +480,7 @@ void sweep_worn(const std::vector<rig_stage_kind>& stages, const std::vector<swe
               t->fail("run 1 on a worn sector committed; " + sequence_text(k, steps, recovery));
               continue;
             }
+            finish(k, s0, s1, steps, recovery, t);  // mended at once
             step again = worn;
             again.run = recovery;
             steps.push_back(again);

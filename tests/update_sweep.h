@@ -64,9 +64,10 @@ struct sweep_share {
 std::vector<rig_stage_kind> sweep_all_stages();
 std::vector<sweep_run> sweep_all_runs();
 
-// Pairs: every cut point and kind (before, after, torn, torn-tail) of run
-// 1, then every cut point and kind of the recovery run 2 (the same
-// container, the host willing), then the clean run 3.
+// Pairs: every cut point and kind (before, after, torn, torn-tail, a NOR
+// tear) of run 1, then the clean run; and after each such cut every cut
+// point and kind of the recovery run 2 (the same container, the host
+// willing), then the clean run 3.
 void sweep_pairs(const std::vector<rig_stage_kind>& stages, const std::vector<sweep_run>& runs, sweep_share share,
                  sweep_totals* t);
 

@@ -1,8 +1,10 @@
 // libFuzzer harness of the whole update run on the emulated platform.
 //
 // Input: byte 0 chooses the stage the run finds and the fault switches,
-// byte 1 the base container (built once with the packer), and the rest is
-// a list of 4-byte patches (24-bit offset, value) applied to the container.
+// byte 1 the base container (built once with the packer, bits 0-1) and a
+// worn stage sector (bits 2-4: none or one of the five; bit 5: worn for
+// programming rather than erasing), and the rest is a list of 4-byte
+// patches (24-bit offset, value) applied to the container.
 // With bit 7 of byte 0 set the patched container is sealed again (loader
 // header CRCs, file CRCs, table and header CRC), so that the fuzzer reaches
 // the checks behind them.
@@ -154,12 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cancelled = (control >> 3) & 1;
   io_failure = (control >> 4) & 1;
   readback_corrupt = (control >> 5) & 1;
+  if (const uint32_t worn = (data[1] >> 2) & 7; worn >= 1 && worn <= J6_STAGE_SECTORS) {
+    ota_emu_worn_sector = J6_STAGE_BASE + (worn - 1) * J6_STAGE_SECTOR_BYTES;
+    ota_emu_worn = (data[1] & 0x20) != 0 ? ota_wear::program : ota_wear::erase;
+  }
 
   const int rc = j6_ota_update();
   const uint32_t saved_commits = commits;
 
   check(rig_boot_intact(), "boot region written");
   check(ota_emu_violations == 0, ota_emu_first_violation);
+  check(rc != 0 || ota_emu_worn_hits == 0, "a run that met a worn sector succeeded");
   if (rc != 0) {
     check(saved_commits == 0, "a failed run counted a commit");
     bool untouched = std::memcmp(stage, before.data(), J6_STAGE_BYTES) == 0;
