@@ -5,7 +5,9 @@
 // usage: update_sweep SWEEP [--shard I/N] [--seeds N] [--sequences N] [--stride N] [--unit-stride N]
 //        update_sweep replay STAGE STEP... final=RUN
 // --stride N and --unit-stride N take every N-th case and unit only (the
-// slice ctest runs uses them, see update_run_sweep_test.cpp).
+// slice ctest runs uses them, see update_run_sweep_test.cpp); --seeds N
+// (default 256) tear patterns per cut point, --sequences N (default
+// 100000) random sequences.
 // SWEEP: pairs, sequences, nor, worn or all.  Prints one totals line per
 // sweep ("SWEEP: sequences=.. cut_points=.. runs=.. reused=.. seeds=..
 // failures=.."), then every failure kept, each with the replay command that
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     return rc == 2 ? usage() : rc;
   }
   sweep_share share;
-  uint32_t seeds = 64, sequences = 20000;
+  uint32_t seeds = 256, sequences = 100000;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shard" && i + 1 < argc) {
