@@ -133,7 +133,13 @@ void apply_flags(scenario& s, bool may_key) {
   } else if (e.rock == 1) {
     e.rock = r.one_in(4) ? static_cast<uint8_t>(2 + r.below(254)) : 0;  // any value but 1 is B3
   }
-  if (r.one_in(2)) e.rock_mix = e.rock == 1 ? 0x7FFF : 0;  // else the crossfade runs
+  if (r.one_in(2)) {
+    e.rock_mix = e.rock == 1 ? 0x7FFF : 0;  // else the crossfade runs
+  } else if (r.one_in(4)) {
+    // one step short of an end point, or 31 from it (the first step leaves 1)
+    const bool one_step = r.one_in(2);
+    e.rock_mix = e.rock == 1 ? (one_step ? 0x7FFE : 0x7FFF - 31) : (one_step ? 1 : 31);
+  }
   if (m & kFlagSaw) {
     e.osc_mode = 1;
   } else if (e.osc_mode == 1) {
@@ -192,7 +198,10 @@ void apply_flags(scenario& s, bool may_key) {
     }
   }
   if (m & kFlagLeakage) {
-    if (!e.leakage) e.leakage = static_cast<uint8_t>(r.one_in(8) ? r.byte() | 1 : 1 + r.below(100));
+    if (!e.leakage) {
+      const uint8_t edge[] = {1, 2, 255};
+      e.leakage = r.one_in(4) ? edge[r.below(3)] : static_cast<uint8_t>(r.one_in(8) ? r.byte() | 1 : 1 + r.below(100));
+    }
   } else {
     e.leakage = 0;
   }
@@ -411,10 +420,10 @@ void host_actions(scenario& s) {
   jiggle(s);
   // the clock just before its wrap: the next blocks carry it past 2^32,
   // at times one exactly to 2^32 - 1 or exactly past it
-  if (r.one_in(300)) {
-    const uint32_t distance = r.below(3 * 4096);
+  if (r.one_in(200)) {
+    const uint32_t distance = r.one_in(2) ? r.below(4096) : r.below(3 * 4096);
     e.clock = 0xFFFFFFFFu - distance;
-    if (distance <= 4096 && r.one_in(2)) force_frames(s, distance + r.below(2));
+    if (distance < 4096) force_frames(s, distance + r.below(2));
   }
 }
 
