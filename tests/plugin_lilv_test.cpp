@@ -651,6 +651,14 @@ TEST(PluginLilv, StateSurvivesLilvsOwnSaveAndLoad) {
 // really set, never a mix of two cycles.
 TEST(PluginLilv, SaveDuringRunGivesWholeRecords) {
   instance a(44100, 64);
+  // The saver may take its first record at once, so bring the sound to a
+  // pair the check holds for (drive 0, upper 8' at 0) past the plugin's
+  // latency first: the power-on record (drive 22, upper 8' at 8) is no such
+  // pair, and a saver that read it while this thread waited for the processor
+  // counted it as torn.
+  a.controls[4 + 27 + 6] = 0;
+  a.controls[4 + 2] = 0;
+  for (int cycle = 0; cycle < 16; ++cycle) a.run(64, {});
   std::atomic<bool> done{false};
   std::atomic<uint32_t> saves{0};
   uint32_t torn = 0;
