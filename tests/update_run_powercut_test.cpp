@@ -31,16 +31,6 @@ constexpr rig_stage_kind stages[] = {rig_stage_kind::blank, rig_stage_kind::stal
                                      rig_stage_kind::builtin_committed, rig_stage_kind::builtin_unmarked};
 constexpr ota_cut cuts[] = {ota_cut::before, ota_cut::after, ota_cut::torn, ota_cut::torn_tail};
 
-const char* cut_name(ota_cut c) {
-  switch (c) {
-    case ota_cut::before: return "before";
-    case ota_cut::after: return "after";
-    case ota_cut::torn: return "torn";
-    case ota_cut::torn_tail: return "torn-tail";
-    default: return "?";
-  }
-}
-
 std::vector<uint8_t>& container_of(const run_kind& r) {
   static std::vector<uint8_t> plain = rig_plain(), incoming = rig_incoming();
   return r.incoming ? incoming : plain;
@@ -115,7 +105,7 @@ TEST(UpdatePowerCut, EveryCutPointLeavesAnUpdatableDevice) {
       for (uint32_t k = 1; k <= ops; ++k) {
         for (const ota_cut c : cuts) {
           const std::string where = std::string(r.name) + " from " + rig_stage_name(s) + ", op " + std::to_string(k) +
-                                    " (" + op_name(log[k - 1]) + "), cut " + cut_name(c);
+                                    " (" + op_name(log[k - 1]) + "), cut " + rig_cut_name(c);
           rig_power_up(container_of(r));
           rig_stage(s);
           const std::vector<uint8_t> before(stage, stage + J6_STAGE_BYTES);
@@ -138,7 +128,7 @@ TEST(UpdatePowerCut, EveryCutPointLeavesAnUpdatableDevice) {
 
           char line[160];
           std::snprintf(line, sizeof line, "%-10s %-17s %3u %-18s %-9s %6d %6d", r.name, rig_stage_name(s), k,
-                        op_name(log[k - 1]).c_str(), cut_name(c), rc1, rc2);
+                        op_name(log[k - 1]).c_str(), rig_cut_name(c), rc1, rc2);
           t.row(line, rc2);
         }
       }

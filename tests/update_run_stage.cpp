@@ -69,6 +69,19 @@ bool rig_pack_container(std::vector<std::string> args, ota_pack_result* out, std
   return ota_pack_parse(args, &o, error) && ota_pack(o, out, error);
 }
 
+const char* rig_cut_name(ota_cut c) {
+  switch (c) {
+    case ota_cut::none: return "none";
+    case ota_cut::before: return "before";
+    case ota_cut::after: return "after";
+    case ota_cut::torn: return "torn";
+    case ota_cut::torn_tail: return "torn-tail";
+    case ota_cut::refused: return "refused";
+    case ota_cut::nor: return "nor";
+  }
+  return "?";
+}
+
 const char* rig_stage_name(rig_stage_kind kind) {
   switch (kind) {
     case rig_stage_kind::blank: return "blank";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ota_emu.h"
 #include "ota_pack.h"
 
 // The fuzz harness chooses a kind by its number.
@@ -23,6 +24,8 @@ enum class rig_stage_kind {
 };
 inline constexpr uint32_t J6_RIG_STAGE_KINDS = 9;
 const char* rig_stage_name(rig_stage_kind kind);
+// The name of a power cut kind in failure lines and replay keys.
+const char* rig_cut_name(ota_cut c);
 
 // Packs a container from packer arguments; "@L" stands for the built-in
 // loader as the loader body (written once per process to a temporary file

@@ -21,19 +21,6 @@ constexpr ota_cut pair_cuts[] = {ota_cut::before, ota_cut::after, ota_cut::torn,
 constexpr uint32_t max_failure_lines = 12;
 constexpr uint32_t max_sequence_runs = 5;
 
-const char* cut_name(ota_cut c) {
-  switch (c) {
-    case ota_cut::none: return "none";
-    case ota_cut::before: return "before";
-    case ota_cut::after: return "after";
-    case ota_cut::torn: return "torn";
-    case ota_cut::torn_tail: return "torn-tail";
-    case ota_cut::refused: return "refused";
-    case ota_cut::nor: return "nor";
-  }
-  return "?";
-}
-
 const char* wear_name(ota_wear w) {
   switch (w) {
     case ota_wear::none: return "none";
@@ -95,7 +82,7 @@ struct step {
 
 std::string step_text(const step& s) {
   char text[96];
-  std::snprintf(text, sizeof text, "%s/%u/%s/%u/%s/%05X", sweep_run_name(s.run), s.cut_at, cut_name(s.cut), s.seed,
+  std::snprintf(text, sizeof text, "%s/%u/%s/%u/%s/%05X", sweep_run_name(s.run), s.cut_at, rig_cut_name(s.cut), s.seed,
                 wear_name(s.wear), s.worn_sector);
   return text;
 }
@@ -522,7 +509,7 @@ bool parse_step(const std::string& text, step* s) {
   s->cut_at = static_cast<uint32_t>(std::strtoul(f[1].c_str(), nullptr, 10));
   bool cut_known = false;
   for (const ota_cut c : {ota_cut::none, ota_cut::before, ota_cut::after, ota_cut::torn, ota_cut::torn_tail, ota_cut::nor}) {
-    if (f[2] == cut_name(c)) {
+    if (f[2] == rig_cut_name(c)) {
       s->cut = c;
       cut_known = true;
     }
