@@ -8,17 +8,6 @@
 #include "ota_update.h"
 #include "trusted_loader.h"
 
-namespace {
-
-void clear_observations() {
-  commits = 0;
-  std::memset(committed, 0, sizeof committed);
-  ota_touched = 0;
-  j6_staged_foreign_loader = 0;
-}
-
-}  // namespace
-
 std::vector<uint8_t> rig_pack(const std::vector<std::string>& args, ota_pack_result* layout) {
   ota_pack_result r;
   std::string error;
@@ -48,7 +37,7 @@ void rig_reboot() {
   std::memcpy(stage, kept.data(), kept.size());
   ota_emu_strict = 1;
   ota_emu_violations = violations;
-  clear_observations();
+  rig_clear_observations();
 }
 
 void rig_stage(rig_stage_kind kind) {

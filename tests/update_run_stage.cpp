@@ -40,6 +40,10 @@ void rig_platform_on(uint8_t* data, uint32_t length) {
   ota_emu_reset();
   ota_emu_strict = 1;
   for (uint32_t i = 0; i < J6_BOOT_BYTES; ++i) protected_boot[i] = boot_byte(i);
+  rig_clear_observations();
+}
+
+void rig_clear_observations() {
   commits = 0;
   std::memset(committed, 0, sizeof committed);
   ota_touched = 0;

@@ -37,6 +37,9 @@ bool rig_pack_container(std::vector<std::string> args, ota_pack_result* out, std
 // (flash stage erased, strict mode on), the run's observation points and
 // run state, and loads the fixed boot image rig_boot_intact checks.
 void rig_platform_on(uint8_t* data, uint32_t length);
+// Clears the run's observation points (commits, committed) and run state,
+// as every power-up does.
+void rig_clear_observations();
 bool rig_boot_intact();
 
 // The served container's loader file as ota_ufw finds it.  The clock and
