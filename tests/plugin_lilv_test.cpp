@@ -206,14 +206,11 @@ plugin_run play(instance& in, const std::vector<timed_midi>& events, uint64_t fr
   return r;
 }
 
+// The hash j6play prints: FNV-1a over the samples as the WAV stores them.
 uint64_t pcm_hash(const std::vector<int16_t>& pcm) {
-  uint64_t h = kFnv64Basis;
-  for (int16_t s : pcm) {
-    const uint8_t b[2] = {static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF),
-                          static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8)};
-    h = fnv1a64(h, b, 2);
-  }
-  return h;
+  std::vector<uint8_t> bytes(2 * pcm.size());
+  wav_samples_le(pcm.data(), pcm.size(), bytes.data());
+  return fnv1a64(kFnv64Basis, bytes.data(), bytes.size());
 }
 
 // j6play's closing line for `args`: frames and the PCM hash.
