@@ -70,6 +70,13 @@ bool queue(plugin_core* core, const plugin_event& ev) {
   return true;
 }
 
+// An empty queue and frame 0, nothing rendered.
+void clear_timeline(plugin_core* core) {
+  core->event_head = core->event_count = 0;
+  core->front_translated = false;
+  core->known = core->rendered = core->grid_start = 0;
+}
+
 }  // namespace
 
 void core_init(plugin_core* core) {
@@ -79,9 +86,7 @@ void core_init(plugin_core* core) {
   midi_state_init(&core->midi, &core->map);
   swell_init(&core->master);
   core->events_dropped = 0;
-  core->event_head = core->event_count = 0;
-  core->front_translated = false;
-  core->known = core->rendered = core->grid_start = 0;
+  clear_timeline(core);
 }
 
 void core_restart(plugin_core* core) {
@@ -89,9 +94,7 @@ void core_restart(plugin_core* core) {
   j6_panic(&core->engine);
   midi_state_init(&core->midi, &core->map);
   core->master.gain_q15 = core->master.target_q15;
-  core->event_head = core->event_count = 0;
-  core->front_translated = false;
-  core->known = core->rendered = core->grid_start = 0;
+  clear_timeline(core);
 }
 
 bool core_queue_midi(plugin_core* core, uint64_t frame, const uint8_t* bytes, uint32_t size) {
