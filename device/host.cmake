@@ -25,7 +25,7 @@ if(J6_UNICORN_INCLUDE AND J6_UNICORN_LIB)
                  ${PROJECT_SOURCE_DIR}/bench/workloads.cpp)
   target_compile_options(j6_device_run PRIVATE -Wall -Wextra -Werror)
   target_include_directories(j6_device_run PRIVATE ${J6_UNICORN_INCLUDE} ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/native
-                             ${PROJECT_SOURCE_DIR}/bench)
+                             ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/midi)
   target_link_libraries(j6_device_run PRIVATE j6_render_A_impl j6_render_fast j6_engine ${J6_UNICORN_LIB} Threads::Threads)
 endif()
 

@@ -40,7 +40,7 @@ execute_process(COMMAND ${CMAKE_AR} rcs ${J6_INTEGER_HELPERS_LIB} ${_members} WO
 # The render workloads of the cost measurements (bench/) are firmware code too.
 j6_firmware_library(j6_device_entry main.cpp scenarios.cpp platform.cpp ${PROJECT_SOURCE_DIR}/bench/workloads.cpp)
 target_include_directories(j6_device_entry PRIVATE ${PROJECT_SOURCE_DIR}/native ${PROJECT_SOURCE_DIR}/bench
-                           ${CMAKE_CURRENT_SOURCE_DIR})
+                           ${PROJECT_SOURCE_DIR}/midi ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(j6_device_entry PRIVATE j6_engine j6_performance j6_ota_run j6_display)
 # Loop-idiom recognition would turn the copy loops back into calls of memcpy.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/memory.cpp PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)

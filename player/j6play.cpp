@@ -5,8 +5,12 @@
 //
 //   j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE]
 //          [--project FILE] [--save-project FILE] [--print-score]
-//          [--midi] [--midi-map FILE] SCORE|SONG.mid
+//          [--midi] [--midi-map FILE] [--blocks N] SCORE|SONG.mid
 //   j6play --midi-map [FILE]
+//
+// --blocks N plays on the instrument's block schedule (block_schedule.h):
+// calls of N frames from frame 0, each command taking effect at the next
+// block start; the LV2 plugin's default mode plays the same at N = 64.
 //
 // A MIDI file (a .mid or .midi name, or --midi) is played as the score it
 // amounts to through the MIDI map (midi_score.h); --print-score prints that
@@ -20,12 +24,15 @@
 // output file is left behind by a run that fails.
 #include "host_checks.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "atomic_file.h"
+#include "block_schedule.h"
 #include "input_file.h"
 #include "midi_file.h"
 #include "midi_map_text.h"
@@ -82,17 +89,22 @@ bool same_file(const std::string& a, const std::string& b) {
   return !ec && ca == cb;
 }
 
+// The longest block --blocks takes: the render buffer is one block.
+constexpr uint32_t kMaxBlocks = 65536;
+
 int usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "j6play: %s\n", why);
   std::fprintf(stderr,
                "usage: j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE]\n"
                "              [--project FILE] [--save-project FILE] [--print-score]\n"
-               "              [--midi] [--midi-map FILE] SCORE|SONG.mid\n"
+               "              [--midi] [--midi-map FILE] [--blocks N] SCORE|SONG.mid\n"
                "       j6play --midi-map [FILE]   prints the MIDI map (the default, or FILE's)\n"
                "  SCORE is a regular file, or - for standard input, of at most %zu bytes\n"
                "  SONG.mid (or any file with --midi) is a Standard MIDI File, format 0 or 1\n"
+               "  --blocks N renders on the device's block schedule, blocks of N frames (1..%u;\n"
+               "    the instrument and the plugin use %u)\n"
                "  variants linked in this build (first is the default): %s\n",
-               kScoreMaxBytes, linked_variants().c_str());
+               kScoreMaxBytes, kMaxBlocks, J6_BLOCK_FRAMES, linked_variants().c_str());
   return 2;
 }
 
@@ -128,6 +140,7 @@ void j6_render_stereo(j6_engine* e, int16_t* out, uint32_t frames) { chosen_rend
 int main(int argc, char** argv) {
   std::string variant_name, wav_path, state_path, score_path, map_path, project_path, save_path;
   bool variant_given = false, map_given = false, midi_given = false, print = false;
+  uint32_t blocks = 0;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string* into) {
@@ -146,6 +159,15 @@ int main(int argc, char** argv) {
       if (!value(&project_path)) return usage("--project needs a file name");
     } else if (arg == "--save-project") {
       if (!value(&save_path)) return usage("--save-project needs a file name");
+    } else if (arg == "--blocks") {
+      std::string n;
+      if (!value(&n)) return usage("--blocks needs a number of frames");
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long v = std::strtoul(n.c_str(), &end, 10);
+      if (n.empty() || n[0] < '0' || n[0] > '9' || *end != '\0' || errno != 0 || v < 1 || v > kMaxBlocks)
+        return usage(("--blocks takes 1.." + std::to_string(kMaxBlocks) + " frames, not " + printable(n)).c_str());
+      blocks = static_cast<uint32_t>(v);
     } else if (arg == "--print-score") {
       print = true;
     } else if (arg == "--midi") {
@@ -317,7 +339,8 @@ int main(int argc, char** argv) {
 
   static j6_engine engine;
   static j6_performance perf;
-  play_score(s, &engine, play_setup{chosen->render, &perf, &projects}, stdout, wav_path.empty() ? nullptr : &wav);
+  play_score(s, &engine, play_setup{chosen->render, &perf, &projects, blocks}, stdout,
+             wav_path.empty() ? nullptr : &wav);
   std::fflush(stdout);
 
   // Every output is complete before the first one replaces its target, so

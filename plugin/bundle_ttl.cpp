@@ -25,9 +25,12 @@ const char* const kComment =
     "The J6 organ engine, the integer tonewheel engine of the instrument's firmware, played from MIDI "
     "with the same MIDI map as the j6play player. The engine always runs at 44100 Hz: at a host rate "
     "of 44100 Hz the output is the engine's 16-bit output exactly (each sample x as x / 32768); at any "
-    "other rate libsamplerate converts it to the host's rate. The output runs 256 frames (at 44100 Hz) "
-    "behind the input, so that every render call matches the player's whatever the host's cycle length; "
-    "the latency port reports it, together with what the rate converter adds. The sound is saved with "
+    "other rate libsamplerate converts it to the host's rate. By default the plugin plays on the "
+    "instrument's block schedule, blocks of 64 frames with every event taking effect at the next block "
+    "start, with no latency at 44100 Hz (j6play --blocks 64 renders the same); the timing control's "
+    "sample-accurate mode plays every event on its own frame as plain j6play does, 256 frames (at "
+    "44100 Hz) behind the input. The latency port reports the delay, together with what the rate "
+    "converter adds. The sound is saved with "
     "the host session as the instrument's 124-byte project record.";
 
 std::string number(const plugin_port& p, float v) {

@@ -4,8 +4,10 @@
 //
 // Real-time rules for run(): everything is allocated in instantiate; run
 // takes no lock, does no file or console I/O and calls nothing that may
-// allocate.  Control ports are read at the start of each cycle and take
-// effect on that cycle's first frame (on the timeline, see timeline.h).
+// allocate.  Control ports are read at the start of a cycle and take
+// effect on its first frame (on the timeline, see timeline.h); on device
+// blocks only cycles in which a block starts read them, which gives the
+// same sound: a control acts at the next block start in either case.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
@@ -44,7 +46,8 @@ struct organ {
   float* out_right;
   float* latency;
   const float* control[J6_PORT_COUNT];
-  int32_t seen[J6_PORT_COUNT];       // the control values last applied
+  int32_t seen[J6_PORT_COUNT];         // the control values last applied
+  uint32_t seen_bits[J6_PORT_COUNT];   // the float each port held when last read, as bits
   bool adopt_controls;    // after a restore: take the ports as they are
 
   LV2_URID urid_midi_event;
@@ -84,13 +87,16 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
 
   auto* o = new (std::nothrow) organ();
   if (o == nullptr) return nullptr;
-  if (!bridge_open(&o->bridge, rate)) {
+  if (!bridge_open(&o->bridge, rate, 0)) {
     delete o;
     return nullptr;
   }
   core_init(&o->core);
-  for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i)
-    o->seen[i] = port_value(plugin_ports[i], port_default(plugin_ports[i], o->core.engine));
+  for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
+    const float def = port_default(plugin_ports[i], o->core.engine);
+    o->seen[i] = port_value(plugin_ports[i], def);
+    std::memcpy(&o->seen_bits[i], &def, sizeof(def));
+  }
   o->urid_midi_event = map->map(map->handle, LV2_MIDI__MidiEvent);
   o->urid_chunk = map->map(map->handle, LV2_ATOM__Chunk);
   o->urid_project = map->map(map->handle, J6_PLUGIN_URI "#project");
@@ -122,21 +128,38 @@ void connect_port(LV2_Handle h, uint32_t port, void* data) {
 void activate(LV2_Handle h) {
   auto* o = static_cast<organ*>(h);
   core_restart(&o->core);
-  bridge_restart(&o->bridge);
+  bridge_restart(&o->bridge, core_delay(&o->core));
   o->host_time = 0;
 }
 
-// Queues the controls that moved since the last cycle, on the cycle's
-// first frame.
+// A new timing starts the timeline again, as activation does: the two
+// timings place the output differently against the input.
+void set_timing(organ* o, int32_t timing) {
+  o->core.timing = timing == 1 ? plugin_timing::sample_accurate : plugin_timing::blocks;
+  o->seen[J6_PORT_TIMING] = timing;
+  activate(o);
+}
+
+// Queues the controls that moved since they were last read, at `frame`.
+// A port whose float is bit for bit the one last read is passed over
+// without converting it: the common case, and the cheap one.
 void read_controls(organ* o, uint64_t frame) {
+  const bool adopt = o->adopt_controls;
   for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
-    if (o->control[i] == nullptr) continue;
-    const int32_t v = port_value(plugin_ports[i], *o->control[i]);
-    if (o->adopt_controls) {
+    const float* port = o->control[i];
+    if (port == nullptr || i == J6_PORT_TIMING) continue;
+    uint32_t bits;
+    std::memcpy(&bits, port, sizeof(bits));
+    if (bits == o->seen_bits[i] && !adopt) continue;
+    const int32_t v = port_value(plugin_ports[i], *port);
+    if (adopt || v == o->seen[i]) {
       o->seen[i] = v;
-    } else if (v != o->seen[i] && core_queue_port(&o->core, frame, i, v)) {
+    } else if (core_queue_port(&o->core, frame, i, v)) {
       o->seen[i] = v;
+    } else {
+      continue;  // the queue is full: read again next time
     }
+    o->seen_bits[i] = bits;
   }
   o->adopt_controls = false;
 }
@@ -153,8 +176,20 @@ uint32_t event_frame(const LV2_Atom_Event* ev, uint32_t last, uint32_t frames) {
 
 void run(LV2_Handle h, uint32_t frames) {
   auto* o = static_cast<organ*>(h);
+  if (const float* t = o->control[J6_PORT_TIMING]; t != nullptr) {
+    uint32_t bits;
+    std::memcpy(&bits, t, sizeof(bits));
+    if (bits != o->seen_bits[J6_PORT_TIMING]) {
+      o->seen_bits[J6_PORT_TIMING] = bits;
+      const int32_t v = port_value(plugin_ports[J6_PORT_TIMING], *t);
+      if (v != o->seen[J6_PORT_TIMING]) set_timing(o, v);
+    }
+  }
   if (o->latency != nullptr) *o->latency = static_cast<float>(o->bridge.latency);
-  read_controls(o, bridge_engine_frame(&o->bridge, o->host_time));
+  const uint64_t cycle_start = bridge_engine_frame(&o->bridge, o->host_time);
+  if (o->core.timing == plugin_timing::sample_accurate ||
+      o->core.rendered < bridge_engine_frame(&o->bridge, o->host_time + frames) || o->adopt_controls)
+    read_controls(o, cycle_start);
 
   const LV2_Atom_Event* ev = nullptr;
   if (o->midi_in != nullptr && o->midi_in->atom.size >= sizeof(LV2_Atom_Sequence_Body))
@@ -179,7 +214,10 @@ void run(LV2_Handle h, uint32_t frames) {
       bridge_output(&o->bridge, &o->core, o->host_time + p0, p1 - p0, o->out_left + p0, o->out_right + p0);
   }
   o->host_time += frames;
-  publish(o);
+  if (o->core.changed) {
+    o->core.changed = false;
+    publish(o);
+  }
 }
 
 void cleanup(LV2_Handle h) {

@@ -10,6 +10,8 @@ constexpr port_label kVibratoModes[] = {{0, "Off"}, {1, "V1"}, {2, "V2"}, {3, "V
 constexpr port_label kReverbTypes[] = {{0, "Off"},    {1, "Room 1"},  {2, "Room 2"},
                                        {3, "Room 3"}, {4, "Longest"}, {0, nullptr}};
 
+constexpr port_label kTimings[] = {{0, "Device blocks"}, {1, "Sample-accurate"}, {0, nullptr}};
+
 constexpr plugin_port io(const char* symbol, const char* name, port_kind kind) {
   return {symbol, name, kind, port_target::none, 0, 0, false, false, 0, 0, nullptr, nullptr};
 }
@@ -75,6 +77,7 @@ const plugin_port plugin_ports[] = {
     choice("reverb_type", "Reverb type", &j6_engine::reverb_type, 0, 4, kReverbTypes),
     amount("reverb_mix", "Reverb mix", &j6_engine::reverb_mix),
     {"master", "Master level", port_kind::control, port_target::master, 0, 1, false, false, 0, 0, nullptr, nullptr},
+    {"timing", "Timing", port_kind::control, port_target::timing, 0, 1, true, false, 0, 0, nullptr, kTimings},
 };
 static_assert(sizeof(plugin_ports) / sizeof(plugin_ports[0]) == J6_PORT_COUNT);
 
@@ -86,6 +89,7 @@ float port_default(const plugin_port& p, const j6_engine& power_on) {
       return power_on.*p.field;
     case port_target::master:
       return 1.0f;
+    case port_target::timing:
     case port_target::none:
       break;
   }

@@ -20,6 +20,7 @@ enum class port_target : uint8_t {
   drawbar,  // j6_drawbar(bank, bar, value): only the target, the ramp follows
   field,    // one parameter byte of the engine record
   master,   // the output level, Q15 0..32767, ramped per sample
+  timing,   // the timeline's timing (plugin_timing): no engine setting
 };
 
 struct port_label {
@@ -49,7 +50,8 @@ inline constexpr uint32_t J6_PORT_OUT_LEFT = 1;
 inline constexpr uint32_t J6_PORT_OUT_RIGHT = 2;
 inline constexpr uint32_t J6_PORT_LATENCY = 3;
 inline constexpr uint32_t J6_PORT_FIRST_CONTROL = 4;
-inline constexpr uint32_t J6_PORT_COUNT = 44;
+inline constexpr uint32_t J6_PORT_TIMING = 44;
+inline constexpr uint32_t J6_PORT_COUNT = 45;
 
 extern const plugin_port plugin_ports[J6_PORT_COUNT];
 
@@ -63,5 +65,6 @@ int32_t port_value(const plugin_port& p, float v);
 
 // The engine call a control's integer value makes, as a MIDI map action,
 // so that controls and MIDI controllers change the engine through the same
-// code (midi_do_action).  Not for the master, which is no engine setting.
+// code (midi_do_action).  Not for the master and the timing, which are no
+// engine settings.
 midi_action port_action(const plugin_port& p, int32_t value);

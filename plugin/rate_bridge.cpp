@@ -75,24 +75,37 @@ void convert_rendered(rate_bridge* b, const plugin_core* core) {
 
 }  // namespace
 
-bool bridge_open(rate_bridge* b, double host_rate) {
+// The latency for a timeline delay of `delay` engine frames.  The engine
+// frame a host frame falls on is rounded down, so the timeline may stand
+// up to one engine frame short of the host's time: sample-accurate that
+// frame lies inside the block delay (the timeline is at most 255 frames
+// behind), on device blocks it is paid on its own.
+static uint32_t latency_for(const rate_bridge* b, uint32_t delay) {
+  if (b->host_rate == J6_SAMPLE_RATE) return delay;
+  const uint32_t behind = delay > 1 ? delay : 1;
+  return static_cast<uint32_t>(std::ceil(behind * ratio_of(b))) + b->hold + 2;
+}
+
+bool bridge_open(rate_bridge* b, double host_rate, uint32_t delay) {
   std::memset(b, 0, sizeof(*b));
   if (!(host_rate >= 1000.0 && host_rate <= 1536000.0)) return false;
   b->host_rate = static_cast<uint32_t>(std::lround(host_rate));
   if (b->host_rate == J6_SAMPLE_RATE) {
-    b->latency = J6_PLUGIN_BLOCK;
+    b->latency = delay;
     b->piece = J6_PLUGIN_PIECE;
     return true;
   }
   const double ratio = ratio_of(b);
   const long hold = converter_hold(ratio);
   if (hold < 0) return false;
-  b->latency = static_cast<uint32_t>(std::ceil(J6_PLUGIN_BLOCK * ratio)) + static_cast<uint32_t>(hold) + 2;
+  b->hold = static_cast<uint32_t>(hold);
   // Each piece may add at most J6_PLUGIN_PIECE engine frames to the timeline.
   const double piece = std::floor((J6_PLUGIN_PIECE - 1) * ratio);
   b->piece = piece < 1 ? 1 : piece > J6_PLUGIN_PIECE ? J6_PLUGIN_PIECE : static_cast<uint32_t>(piece);
   b->out_scratch_frames = static_cast<uint32_t>(std::ceil(J6_PLUGIN_BLOCK * ratio)) + 64;
-  b->fifo_frames = b->latency + b->piece + b->out_scratch_frames + 64;
+  // Room for the longest latency either timing has.
+  b->fifo_frames = latency_for(b, J6_PLUGIN_BLOCK) + b->piece + b->out_scratch_frames + 64;
+  b->latency = latency_for(b, delay);
 
   int err = 0;
   b->src = src_new(kConverter, 2, &err);
@@ -115,8 +128,9 @@ void bridge_close(rate_bridge* b) {
   b->in_scratch = b->out_scratch = b->fifo = nullptr;
 }
 
-void bridge_restart(rate_bridge* b) {
+void bridge_restart(rate_bridge* b, uint32_t delay) {
   if (b->src != nullptr) src_reset(b->src);
+  b->latency = latency_for(b, delay);
   b->pushed = b->produced = b->underruns = 0;
 }
 

@@ -4,8 +4,8 @@
 // output: the engine keeps running at 44100 Hz, so the organ sounds the
 // same at every host rate, and only the conversion is not bit-exact.
 //
-// The latency in host frames covers the timeline's block delay and, when
-// converting, the input the converter holds back before it answers.
+// The latency in host frames covers the timeline's delay (core_delay) and,
+// when converting, the input the converter holds back before it answers.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ typedef struct SRC_STATE_tag SRC_STATE;
 struct rate_bridge {
   uint32_t host_rate;
   uint32_t latency;     // host frames from input to output
+  uint32_t hold;        // host frames the converter owes at worst (0 at 44100 Hz)
   uint32_t piece;       // host frames per core_advance call
   SRC_STATE* src;       // null at 44100 Hz
   uint64_t pushed;      // engine frames handed to the converter
@@ -29,12 +30,14 @@ struct rate_bridge {
   uint64_t underruns;   // host frames answered with silence because nothing was converted yet
 };
 
-// Allocates whatever the rate needs (nothing at 44100 Hz).  Answers false,
-// holding nothing, when the rate is unusable or memory runs out.
-bool bridge_open(rate_bridge* b, double host_rate);
+// Allocates whatever the rate needs (nothing at 44100 Hz), for a timeline
+// delay of `delay` engine frames.  Answers false, holding nothing, when the
+// rate is unusable or memory runs out.
+bool bridge_open(rate_bridge* b, double host_rate, uint32_t delay);
 void bridge_close(rate_bridge* b);
-// Back to host frame 0 with an empty converter; no allocation.
-void bridge_restart(rate_bridge* b);
+// Back to host frame 0 with an empty converter, for a timeline delay of
+// `delay` (0 .. J6_PLUGIN_BLOCK) engine frames; no allocation.
+void bridge_restart(rate_bridge* b, uint32_t delay);
 
 // The engine frame that host frame `host_frame` falls on: floor(h * 44100 / rate).
 uint64_t bridge_engine_frame(const rate_bridge* b, uint64_t host_frame);

@@ -34,14 +34,29 @@ void settle_front(plugin_core* core) {
 void apply_front(plugin_core* core) {
   const plugin_event& ev = front(core);
   if (ev.size != 0) {
-    for (uint32_t i = 0; i < core->midi.action_count; ++i)
-      midi_do_action(&core->midi, &core->engine, core->midi.actions[i]);
-  } else if (plugin_ports[ev.port].target == port_target::master) {
-    core->master.target_q15 = static_cast<uint16_t>(ev.value);
+    for (uint32_t i = 0; i < core->midi.action_count; ++i) {
+      const midi_action& a = core->midi.actions[i];
+      midi_do_action(&core->midi, &core->engine, a);
+      // Keys and the pedal are no part of the saved sound.
+      if (a.op != midi_op::note_on && a.op != midi_op::note_off_tagged && a.op != midi_op::swell) core->changed = true;
+    }
   } else {
-    midi_do_action(&core->midi, &core->engine, port_action(plugin_ports[ev.port], ev.value));
+    if (plugin_ports[ev.port].target == port_target::master)
+      core->master.target_q15 = static_cast<uint16_t>(ev.value);
+    else
+      midi_do_action(&core->midi, &core->engine, port_action(plugin_ports[ev.port], ev.value));
+    core->changed = true;
   }
   pop(core);
+}
+
+// Carries out every event due by frame `rendered`, in queue order.
+void apply_due(plugin_core* core) {
+  settle_front(core);
+  while (core->event_count != 0 && front(core).frame <= core->rendered) {
+    apply_front(core);
+    settle_front(core);
+  }
 }
 
 // One render call of `frames` (1..J6_PLUGIN_BLOCK) frames through the
@@ -85,6 +100,8 @@ void core_init(plugin_core* core) {
   midi_map_default(&core->map);
   midi_state_init(&core->midi, &core->map);
   swell_init(&core->master);
+  core->timing = plugin_timing::blocks;
+  core->changed = true;
   core->events_dropped = 0;
   clear_timeline(core);
 }
@@ -114,16 +131,28 @@ bool core_queue_port(plugin_core* core, uint64_t frame, uint32_t port, int32_t v
   return queue(core, ev);
 }
 
+uint32_t core_delay(const plugin_core* core) {
+  return core->timing == plugin_timing::blocks ? 0 : J6_PLUGIN_BLOCK;
+}
+
 void core_advance(plugin_core* core, uint64_t known) {
   core->known = known;
+  if (core->timing == plugin_timing::blocks) {
+    // A block starts on `rendered`; every event before `known` is queued,
+    // so once the start is reached the block is certain.
+    while (core->rendered < known) {
+      apply_due(core);
+      render_block(core, J6_BLOCK_FRAMES);
+    }
+    return;
+  }
   for (;;) {
     // Events due now take effect before the next frame and restart the
     // block count, as a render command after them would in a score.
     settle_front(core);
-    while (core->event_count != 0 && front(core).frame <= core->rendered) {
-      apply_front(core);
+    if (core->event_count != 0 && front(core).frame <= core->rendered) {
+      apply_due(core);
       core->grid_start = core->rendered;
-      settle_front(core);
     }
     const uint64_t into = (core->rendered - core->grid_start) % J6_PLUGIN_BLOCK;
     uint64_t end = core->rendered + (J6_PLUGIN_BLOCK - into);

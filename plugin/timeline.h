@@ -2,24 +2,32 @@
 // PCM out, rendered in exactly the calls j6play makes for the same input,
 // whatever lengths the host's cycles have.
 //
-// A MIDI message that makes no engine call (an unmapped controller, pitch
-// bend, a note on a silent channel) is dropped without a trace, as the
-// player drops it when it turns a song into a score.
+// Two ways of timing, chosen by the plugin's "timing" control:
 //
-// Why there is a delay: the engine's output depends on how its frames are
-// split into render calls (the drawbar ramp steps on frames 0, 16, 32 of
-// each call, and the summing mode is chosen once per call).  j6play renders
-// blocks of J6_PLUGIN_BLOCK frames, restarting the count at every event.
-// To make the same calls, the timeline renders a block only once it knows
-// every event that could fall inside it, so the output runs
-// J6_PLUGIN_BLOCK frames behind the input: the latency the plugin reports.
+// Device blocks (the default): the instrument's block schedule
+// (block_schedule.h).  Blocks of J6_BLOCK_FRAMES frames from frame 0, an
+// event taking effect at the first block start at or after its frame.  A
+// block is rendered as soon as its start is reached, so the output has no
+// delay at all; `j6play --blocks 64` renders the same.
 //
-// Everything is sized here, at compile time; no function allocates, locks
-// or does I/O, so all of them may run in the audio thread.
+// Sample-accurate: every event takes effect on its own frame, rendered in
+// the calls j6play makes without --blocks.  The engine's output depends on
+// how its frames are split into render calls (the drawbar ramp steps on
+// frames 0, 16, 32 of each call, and the summing mode is chosen once per
+// call); j6play renders blocks of J6_PLUGIN_BLOCK frames, restarting the
+// count at every event.  To make the same calls, the timeline renders a
+// block only once it knows every event that could fall inside it, so the
+// output runs J6_PLUGIN_BLOCK frames behind the input: the latency the
+// plugin reports in that mode.  A MIDI message that makes no engine call
+// (an unmapped controller, pitch bend, a note on a silent channel) is
+// dropped without a trace there, as the player drops it when it turns a
+// song into a score, so that it cuts no block short.
+//
 #pragma once
 
 #include <cstdint>
 
+#include "block_schedule.h"
 #include "j6_engine.h"
 #include "j6_performance.h"
 #include "midi_map.h"
@@ -30,6 +38,8 @@ inline constexpr uint32_t J6_PLUGIN_BLOCK = 256;
 inline constexpr uint32_t J6_PLUGIN_PIECE = 4096;
 inline constexpr uint32_t J6_PLUGIN_EVENTS = 8192;
 inline constexpr uint32_t J6_PLUGIN_RING = J6_PLUGIN_BLOCK + J6_PLUGIN_PIECE;
+
+enum class plugin_timing : uint8_t { blocks = 0, sample_accurate = 1 };
 
 struct plugin_event {
   uint64_t frame;  // engine frame the event takes effect on
@@ -45,6 +55,8 @@ struct plugin_core {
   midi_map map;         // the player's default map
   midi_state midi;      // held notes, toggle edges and the expression swell
   swell_stage master;   // the master level: a second swell, set from its port
+  plugin_timing timing;
+  bool changed;  // an event was applied since the flag was last cleared
 
   plugin_event events[J6_PLUGIN_EVENTS];  // FIFO in frame order
   uint32_t event_head;
@@ -55,13 +67,13 @@ struct plugin_core {
 
   uint64_t known;       // input frames received: every event before it is queued
   uint64_t rendered;    // engine frames rendered
-  uint64_t grid_start;  // frame of the last event (or 0): blocks count from it
+  uint64_t grid_start;  // sample-accurate: frame of the last event (or 0), blocks count from it
 
   int16_t ring[2 * J6_PLUGIN_RING];  // rendered frames, by frame modulo J6_PLUGIN_RING
 };
 
 // Power-on state: j6_reset, j6_performance_init, the default MIDI map,
-// full swell and master level, empty timeline.  `core` may hold anything
+// full swell and master level, device blocks, empty timeline.  `core` may hold anything
 // before; it must not move afterwards (the MIDI state points at the map).
 void core_init(plugin_core* core);
 // Starts the timeline again at frame 0 with the sound as it is: releases
@@ -76,9 +88,15 @@ void core_restart(plugin_core* core);
 bool core_queue_midi(plugin_core* core, uint64_t frame, const uint8_t* bytes, uint32_t size);
 bool core_queue_port(plugin_core* core, uint64_t frame, uint32_t port, int32_t value);
 
+// The frames the output runs behind the input: 0 on device blocks,
+// J6_PLUGIN_BLOCK sample-accurate.
+uint32_t core_delay(const plugin_core* core);
+
 // Declares every event before frame `known` queued (at most J6_PLUGIN_PIECE
 // frames beyond the last call) and renders every block that is now
-// certain.  Afterwards `rendered` >= known - J6_PLUGIN_BLOCK + 1.
+// certain.  Afterwards `rendered` >= known - core_delay() (device blocks:
+// below known + J6_BLOCK_FRAMES; sample-accurate: rendered >= known -
+// J6_PLUGIN_BLOCK + 1).
 void core_advance(plugin_core* core, uint64_t known);
 
 // Copies `frames` rendered frames starting at engine frame `from`

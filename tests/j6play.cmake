@@ -11,6 +11,7 @@ j6_gtest(j6play_tests
     ${CMAKE_CURRENT_LIST_DIR}/j6play_program_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/j6play_midi_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/j6play_perf_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/j6play_blocks_test.cpp
   LIBS j6play_core j6_render_A)
 # J6PLAY_RUNNER: what runs a cross-built j6play (empty in a host build).
 target_compile_definitions(j6play_tests PRIVATE

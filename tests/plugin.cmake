@@ -25,3 +25,11 @@ if(J6_PLUGIN_BUILT AND TARGET j6play)
     message(STATUS "plugin: liblilv-dev not found (tools/deps.sh installs it); the lilv test is not built")
   endif()
 endif()
+
+# The emulated device plays the block schedule as j6play --blocks 64 does.
+if(TARGET j6_device_run AND J6_DEVICE_CXX AND TARGET j6play)
+  add_test(NAME device_blocks_match_j6play
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/device_blocks_check.sh $<TARGET_FILE:j6_device_run>
+                   ${CMAKE_BINARY_DIR}/device-O2/device/j6_device_A.elf $<TARGET_FILE:j6play>
+                   ${CMAKE_CURRENT_LIST_DIR}/plugin/device_blocks.txt)
+endif()

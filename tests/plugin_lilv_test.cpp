@@ -1,7 +1,9 @@
 // The LV2 plugin as a host sees it: loaded with lilv from the bundle in the
 // build directory, its ports checked against the organ's power-on state,
-// played with the MIDI events of a score in host cycles of 1, 64, 441 and
-// 4096 frames, and compared with what j6play renders for the same input.
+// played with the MIDI events of a score in host cycles of 1 to 10007
+// frames, and compared with what j6play renders for the same input: on the
+// device's block schedule (`j6play --blocks 64`, no latency) and
+// sample-accurate (`j6play`, 256 frames of latency).
 // Every run() call is watched by an allocation hook: one malloc inside run
 // fails the test.
 #include <gtest/gtest.h>
@@ -101,7 +103,8 @@ struct instance {
   alignas(8) uint8_t midi[1 << 16];
   uint32_t urid_sequence = 0, urid_midi = 0;
 
-  instance(double rate, uint32_t max_cycle) : left(max_cycle), right(max_cycle) {
+  // `timing`: the timing control's value, 0 device blocks, 1 sample-accurate.
+  instance(double rate, uint32_t max_cycle, int timing = 0) : left(max_cycle), right(max_cycle) {
     host& h = the_host();
     inst = lilv_plugin_instantiate(h.plugin, rate, h.features);
     const uint32_t n = lilv_plugin_get_num_ports(h.plugin);
@@ -109,6 +112,7 @@ struct instance {
     std::vector<float> defaults(n);
     lilv_plugin_get_port_ranges_float(h.plugin, nullptr, nullptr, defaults.data());
     for (uint32_t i = 4; i < n; ++i) controls[i] = defaults[i];
+    if (const int t = port_index("timing"); t >= 0) controls[t] = static_cast<float>(timing);
     urid_sequence = h.map.map(h.map.handle, LV2_ATOM__Sequence);
     urid_midi = h.map.map(h.map.handle, LV2_MIDI__MidiEvent);
     lilv_instance_connect_port(inst, 0, midi);
@@ -230,6 +234,18 @@ j6play_total run_j6play(const std::string& args) {
   return t;
 }
 
+// What each timing is compared with: j6play's arguments and the latency at
+// 44100 Hz.
+struct timing_case {
+  int control;
+  const char* name;
+  const char* j6play_args;
+  uint32_t latency;
+};
+constexpr timing_case kTimings[] = {{0, "blocks", "--variant A --blocks 64 ", 0},
+                                    {1, "sampleaccurate", "--variant A ", 256}};
+void PrintTo(const timing_case& t, std::ostream* os) { *os << t.name; }
+
 // ---- tests ------------------------------------------------------------------------
 
 TEST(PluginLilv, BundleLoadsWithEveryPortAsThePowerOnState) {
@@ -269,6 +285,7 @@ TEST(PluginLilv, BundleLoadsWithEveryPortAsThePowerOnState) {
       {"reverb_type", "Reverb type", 0, 4, 0},
       {"reverb_mix", "Reverb mix", 0, 100, 0},
       {"master", "Master level", 0, 1, 1},
+      {"timing", "Timing", 0, 1, 0},
   };
   for (const expected& e : rest) want.push_back(e);
 
@@ -340,15 +357,15 @@ struct score_case {
   std::string score;  // path
 };
 
-class PluginScore : public ::testing::TestWithParam<uint32_t> {};
+class PluginScore : public ::testing::TestWithParam<std::tuple<timing_case, uint32_t>> {};
 
 TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
-  const uint32_t cycle = GetParam();
+  const auto [timing, cycle] = GetParam();
   const std::string score_path = J6_PLUGIN_SCORE;
   score_midi s;
   std::string why;
   ASSERT_TRUE(score_to_midi(score_path, &s, &why)) << why;
-  const j6play_total want = run_j6play("--variant A " + score_path);
+  const j6play_total want = run_j6play(timing.j6play_args + score_path);
   ASSERT_EQ(want.frames, s.frames) << "j6play did not play " << score_path;
 
   ASSERT_FALSE(s.moves.empty()) << "the score moves no control";
@@ -363,18 +380,59 @@ TEST_P(PluginScore, MatchesJ6playBitForBitAt44100WithoutAllocating) {
                                [](uint64_t f, const timed_midi& e) { return f < e.frame; });
     events.insert(at, m);
   }
-  instance in(44100, cycle);
+  instance in(44100, cycle, timing.control);
   const plugin_run got = play(in, events, s.frames, cycle, s.moves);
-  EXPECT_EQ(got.latency, 256u);
+  EXPECT_EQ(got.latency, timing.latency);
   EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
   EXPECT_EQ(got.allocations, 0u) << "run() allocated";
   ASSERT_EQ(got.pcm.size(), 2 * s.frames);
-  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << score_path << " in cycles of " << cycle << " frames";
+  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << score_path << " in cycles of " << cycle << " frames, " << timing.name;
 }
 
 // 10007 is longer than the stretch the timeline takes at once (4096).
-INSTANTIATE_TEST_SUITE_P(Cycles, PluginScore, ::testing::Values(1u, 64u, 441u, 4096u, 10007u),
-                         [](const auto& info) { return "cycle" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cycles, PluginScore,
+                         ::testing::Combine(::testing::ValuesIn(kTimings),
+                                            ::testing::Values(1u, 64u, 441u, 4096u, 10007u)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_cycle" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+// Host cycles of random lengths, each drawn afresh, on the block schedule.
+TEST(PluginLilv, MatchesJ6playsBlockScheduleInRandomCycles) {
+  score_midi s;
+  std::string why;
+  ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
+  const j6play_total want = run_j6play(std::string(kTimings[0].j6play_args) + J6_PLUGIN_SCORE);
+  for (uint32_t seed : {7u, 1234567u}) {
+    instance in(44100, 5000);
+    uint32_t x = seed;
+    plugin_run got;
+    size_t next = 0, next_move = 0;
+    in.run(0, {});
+    EXPECT_EQ(in.latency, 0.0f);
+    std::vector<timed_midi> now;
+    for (uint64_t t = 0; t < s.frames;) {
+      for (; next_move < s.moves.size() && s.moves[next_move].frame <= t; ++next_move)
+        in.controls[port_index(s.moves[next_move].symbol.c_str())] = s.moves[next_move].value;
+      uint64_t end = std::min<uint64_t>(t + 1 + xorshift32(x) % 4999, s.frames);
+      if (next_move < s.moves.size()) end = std::min(end, s.moves[next_move].frame);
+      const auto n = static_cast<uint32_t>(end - t);
+      now.clear();
+      for (; next < s.events.size() && s.events[next].frame < end; ++next) {
+        timed_midi m = s.events[next];
+        m.frame -= t;
+        now.push_back(m);
+      }
+      got.allocations += in.run(n, now);
+      for (uint32_t i = 0; i < n; ++i)
+        for (float v : {in.left[i], in.right[i]}) got.pcm.push_back(static_cast<int16_t>(v * 32768.0f));
+      t = end;
+    }
+    EXPECT_EQ(got.allocations, 0u);
+    EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << "seed " << seed;
+  }
+}
 
 // At another host rate the engine still runs at 44100 Hz and libsamplerate
 // converts its output: the plugin's output, shifted by the latency it
@@ -394,14 +452,15 @@ std::vector<float> j6play_pcm_float(const std::string& score_path) {
   return out;
 }
 
-class PluginRate : public ::testing::TestWithParam<std::tuple<double, uint32_t>> {};
+class PluginRate : public ::testing::TestWithParam<std::tuple<timing_case, std::tuple<double, uint32_t>>> {};
 
 TEST_P(PluginRate, ConvertsTheEngineOutputWithTheReportedLatency) {
-  const auto [rate, cycle] = GetParam();
+  const auto [timing, rate_cycle] = GetParam();
+  const auto [rate, cycle] = rate_cycle;
   score_midi s;
   std::string why;
   ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
-  const std::vector<float> engine = j6play_pcm_float(J6_PLUGIN_SCORE);
+  const std::vector<float> engine = j6play_pcm_float(timing.j6play_args + std::string(J6_PLUGIN_SCORE));
   ASSERT_EQ(engine.size(), 2 * s.frames);
 
   // The same events at the host rate: frame f of the engine is host frame
@@ -427,10 +486,12 @@ TEST_P(PluginRate, ConvertsTheEngineOutputWithTheReportedLatency) {
 
   std::vector<control_move> moves = s.moves;
   for (control_move& m : moves) m.frame = (m.frame * static_cast<uint64_t>(rate) + 44099) / 44100;
-  instance in(rate, 4096);
+  instance in(rate, 4096, timing.control);
   const plugin_run got = play(in, events, compared, cycle, moves);
   EXPECT_EQ(got.allocations, 0u) << "run() allocated";
-  EXPECT_GT(got.latency, static_cast<uint32_t>(256 * rate / 44100));
+  // The timeline's delay at the host rate, and the converter's hold on top.
+  EXPECT_GT(got.latency, static_cast<uint32_t>(timing.latency * rate / 44100));
+  EXPECT_LT(got.latency, static_cast<uint32_t>(timing.latency * rate / 44100) + 256);
   float worst = 0;
   uint64_t worst_at = 0;
   for (uint64_t i = 0; i < compared; ++i) {
@@ -440,29 +501,37 @@ TEST_P(PluginRate, ConvertsTheEngineOutputWithTheReportedLatency) {
       worst_at = i;
     }
   }
-  EXPECT_LE(worst, 1e-4f) << "at " << rate << " Hz in cycles of " << cycle << ": worst difference at output frame "
+  EXPECT_LE(worst, 1e-4f) << timing.name << " at " << rate << " Hz in cycles of " << cycle << ": worst difference at output frame "
                           << worst_at << " after the latency of " << got.latency;
 }
 
+// 192000 Hz in cycles of 1 frame: each cycle adds less than one engine
+// frame, so a block becomes certain exactly when the input reaches its end;
+// rendering it one frame later leaves the converter without input.
 INSTANTIATE_TEST_SUITE_P(Rates, PluginRate,
-                         ::testing::Values(std::make_tuple(48000.0, 1u), std::make_tuple(48000.0, 4096u),
-                                           std::make_tuple(96000.0, 441u), std::make_tuple(88200.0, 64u)),
+                         ::testing::Combine(::testing::ValuesIn(kTimings),
+                                            ::testing::Values(std::make_tuple(48000.0, 1u), std::make_tuple(48000.0, 4096u),
+                                                              std::make_tuple(96000.0, 441u), std::make_tuple(88200.0, 64u),
+                                                              std::make_tuple(192000.0, 1u))),
                          [](const auto& info) {
-                           return "rate" + std::to_string(static_cast<int>(std::get<0>(info.param))) + "_cycle" +
-                                  std::to_string(std::get<1>(info.param));
+                           const auto& rc = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) + "_rate" +
+                                  std::to_string(static_cast<int>(std::get<0>(rc))) + "_cycle" +
+                                  std::to_string(std::get<1>(rc));
                          });
 
 // The example MIDI file, its raw events through the plugin (messages that
 // make no engine call included), against `j6play SONG.mid`.  j6play
 // renders one more second after the song's end as a render command of its
-// own, which starts a new block there; a host has no song end to show the
-// plugin, so the test marks it with a message that sets the drive to the
-// value it already has: an engine call that changes nothing but starts the
-// same new block.
-class PluginSong : public ::testing::TestWithParam<uint32_t> {};
+// own, which sample-accurate starts a new block there; a host has no song
+// end to show the plugin, so the test marks it with a message that sets
+// the drive to the value it already has: an engine call that changes
+// nothing but starts the same new block (on device blocks it changes
+// nothing at all).
+class PluginSong : public ::testing::TestWithParam<std::tuple<timing_case, uint32_t>> {};
 
 TEST_P(PluginSong, MatchesJ6playBitForBitAt44100WithoutAllocating) {
-  const uint32_t cycle = GetParam();
+  const auto [timing, cycle] = GetParam();
   std::ifstream file(J6_PLUGIN_SONG, std::ios::binary);
   ASSERT_TRUE(file) << "cannot read " << J6_PLUGIN_SONG;
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -491,18 +560,22 @@ TEST_P(PluginSong, MatchesJ6playBitForBitAt44100WithoutAllocating) {
   ASSERT_TRUE(control_message_for(same_drive, marker.bytes));
   events.push_back(marker);
 
-  const j6play_total want = run_j6play("--variant A " + std::string(J6_PLUGIN_SONG));
+  const j6play_total want = run_j6play(timing.j6play_args + std::string(J6_PLUGIN_SONG));
   ASSERT_EQ(want.frames, song.end_frame + 44100) << "j6play did not play " << J6_PLUGIN_SONG;
-  instance in(44100, cycle);
+  instance in(44100, cycle, timing.control);
   const plugin_run got = play(in, events, want.frames, cycle);
   EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
   EXPECT_EQ(got.allocations, 0u) << "run() allocated";
-  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << J6_PLUGIN_SONG << " (" << song.events.size() << " events, " << inert
+  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << timing.name << " " << J6_PLUGIN_SONG << " (" << song.events.size() << " events, " << inert
                                          << " making no engine call) in cycles of " << cycle << " frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cycles, PluginSong, ::testing::Values(1u, 64u, 441u, 4096u),
-                         [](const auto& info) { return "cycle" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cycles, PluginSong,
+                         ::testing::Combine(::testing::ValuesIn(kTimings), ::testing::Values(1u, 64u, 441u, 4096u)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_cycle" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 // State saved from a played instance and restored into a fresh one saves
 // back the same 124 bytes, and the record holds what the controls set.
