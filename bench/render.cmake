@@ -6,10 +6,17 @@ target_link_libraries(j6_workloads PUBLIC j6_engine)
 add_test(NAME workloads_no_heap_no_io
          COMMAND ${PROJECT_SOURCE_DIR}/tools/check_firmware_symbols.sh ${CMAKE_NM} $<TARGET_FILE:j6_workloads>)
 
-add_executable(render_cost ${CMAKE_CURRENT_LIST_DIR}/render_cost.cpp)
-target_compile_options(render_cost PRIVATE -Wall -Wextra -Werror)
-target_include_directories(render_cost PRIVATE ${PROJECT_SOURCE_DIR}/native)
-target_link_libraries(render_cost PRIVATE j6_workloads j6_render_A_impl j6_render_fast)
+# The driver marks the measured calls for callgrind through valgrind's
+# client-request header; without valgrind it is left out.
+find_path(J6_CALLGRIND_INCLUDE valgrind/callgrind.h)
+if(J6_CALLGRIND_INCLUDE)
+  add_executable(render_cost ${CMAKE_CURRENT_LIST_DIR}/render_cost.cpp)
+  target_compile_options(render_cost PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(render_cost PRIVATE ${PROJECT_SOURCE_DIR}/native ${J6_CALLGRIND_INCLUDE})
+  target_link_libraries(render_cost PRIVATE j6_workloads j6_render_A_impl j6_render_fast)
+else()
+  message(STATUS "render_cost left out: valgrind/callgrind.h not found (Debian package valgrind; tools/deps.sh valgrind installs it)")
+endif()
 
 # The small core compiles the same workloads: prove they build for it.
 find_program(J6_ARM_EABI_CXX arm-none-eabi-g++)

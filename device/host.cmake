@@ -27,10 +27,12 @@ if(J6_UNICORN_INCLUDE AND J6_UNICORN_LIB)
   target_include_directories(j6_device_run PRIVATE ${J6_UNICORN_INCLUDE} ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/native
                              ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/midi)
   target_link_libraries(j6_device_run PRIVATE j6_render_A_impl j6_render_fast j6_engine ${J6_UNICORN_LIB} Threads::Threads)
+else()
+  message(STATUS "j6_device_run left out: the Unicorn emulator not found (Debian package libunicorn-dev; tools/deps.sh installs it)")
 endif()
 
 if(NOT J6_DEVICE_CXX)
-  message(STATUS "arm-none-eabi-g++ not found: the device image and its checks are left out")
+  message(STATUS "device image left out: arm-none-eabi-g++ not found (Debian packages gcc-arm-none-eabi, libnewlib-dev, libstdc++-arm-none-eabi-dev; tools/deps.sh installs them)")
   return()
 endif()
 
@@ -64,6 +66,8 @@ find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
   add_test(NAME device_stack_within_reserve
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/device-report ${CMAKE_BINARY_DIR} --check-stack)
+else()
+  message(STATUS "device_stack_within_reserve left out: python3 not found (Debian package python3; tools/deps.sh installs it)")
 endif()
 
 add_test(NAME device_link_refuses_float

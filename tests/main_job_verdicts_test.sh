@@ -58,5 +58,24 @@ if [ -f "$root/tests/golden/pcmgold.txt" ]; then
   fault pcmgold "sed '1s/golden=\(.\)/golden=\1\1/; 1s/.\$//' '$root/tests/golden/pcmgold.txt'" 'pcmgold: differs from tests/golden/pcmgold.txt'
 fi
 
+# 3. A build that fails still ends in the table, on standard output alone:
+# the header, every program not run, and the build named under failures:.
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\necho "ninja: build stopped: subcommand failed." >&2\nexit 1\n' >"$scratch/bin/ninja"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/cmake"
+chmod +x "$scratch/bin/ninja" "$scratch/bin/cmake"
+PATH="$scratch/bin:$PATH" "$root/tools/main-job" "$scratch/never-built" >"$scratch/table" 2>"$scratch/err"
+status=$?
+[ $status -eq 1 ] || { echo "failed build: main-job exit $status, expected 1"; failures=$((failures + 1)); }
+expect "the table header after a failed build" '^program +variant +verdict'
+expect "programs not run after a failed build" '^legacyhash +A +not run \(build failed\)'
+expect "the build under failures:" "^  build: 'ninja -C $scratch/never-built' exited 1"
+expect "the failed job's last line" '^main job: FAILED$'
+if grep -q -e '^==' -e 'ninja: build stopped' "$scratch/table"; then
+  echo "failed build: progress or build output on standard output"
+  failures=$((failures + 1))
+fi
+grep -q 'ninja: build stopped' "$scratch/err" || { echo "failed build: the build's message is not on standard error"; failures=$((failures + 1)); }
+
 [ $failures -eq 0 ] && echo "verdict checks: all caught" || echo "verdict checks: $failures missed"
 [ $failures -eq 0 ]

@@ -22,7 +22,7 @@ if(J6_PLUGIN_BUILT AND TARGET j6play)
       J6_PLUGIN_SONG="${PROJECT_SOURCE_DIR}/examples/ballad.mid")
     add_dependencies(plugin_lilv_test j6_lv2_bundle j6play)
   else()
-    message(STATUS "plugin: liblilv-dev not found (tools/deps.sh installs it); the lilv test is not built")
+    message(STATUS "plugin_lilv_test left out: lilv not found (Debian package liblilv-dev; tools/deps.sh installs it)")
   endif()
 endif()
 

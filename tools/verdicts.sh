@@ -4,6 +4,9 @@
 # per variant whether the two builds printed identical lines.
 #
 #   tools/verdicts.sh [BUILD_DIR [EMULATOR...]]   (default: build)
+#   tools/verdicts.sh --not-run STEP REASON        the table of a main job
+#                        whose STEP (set-up, configure, build) failed: every
+#                        program "not run", the step under failures:, exit 1
 #
 # EMULATOR, when given, is the command that runs the build's programs (a
 # cross-built tree, see tools/armhf-tests).
@@ -17,6 +20,11 @@
 # variant builds disagrees.  Progress goes to standard error.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+not_run=()
+if [ "${1:-}" = --not-run ]; then
+  not_run=("$2" "$3")
+  set -- .
+fi
 dir=${1:-build}
 [ $# -gt 0 ] && shift
 emulator=("$@")
@@ -90,6 +98,11 @@ for entry in "${programs[@]}"; do
   IFS='@' read -r name variant want pattern success <<<"$entry"
   index=$((index + 1))
   exe=$dir/native/$name
+  if [ ${#not_run[@]} -gt 0 ]; then
+    verdict[$name]="not run (${not_run[0]} failed)"
+    fail=1
+    continue
+  fi
   printf '[%2d/%d] %-13s ' "$index" "$total" "$name" >&2
   if [ ! -x "$exe" ]; then
     verdict[$name]=absent
@@ -137,7 +150,7 @@ done
 # programs are compared side by side in the timing tables instead.
 for base in edgeprint polyprint stateprint; do
   a=${base}_a b=${base}_b
-  if [[ ${verdict[$a]} == absent || ${verdict[$b]} == absent ]]; then
+  if [[ ! -f $work/$a.out || ! -f $work/$b.out ]]; then
     p="-"
   elif cmp -s "$work/$a.out" "$work/$b.out"; then
     p=identical
@@ -148,7 +161,9 @@ for base in edgeprint polyprint stateprint; do
   fi
   pair[$a]=$p pair[$b]=$p
 done
-for n in burstbench_a burstbench_b densebench_c densebench_b; do pair[$n]="timing above"; done
+for n in burstbench_a burstbench_b densebench_c densebench_b; do
+  [ -f "$work/$n.out" ] && pair[$n]="timing above"
+done
 
 # Every timing line side by side: the same load on two builds.
 timing() {
@@ -167,9 +182,10 @@ timing() {
 timing burstbench_a burstbench_b burstbench
 timing densebench_c densebench_b densebench
 
-if [ ${#why[@]} -gt 0 ]; then
+if [ ${#why[@]} -gt 0 ] || [ ${#not_run[@]} -gt 0 ]; then
   echo
   echo "failures:"
+  [ ${#not_run[@]} -gt 0 ] && echo "  ${not_run[0]}: ${not_run[1]}"
   for entry in "${programs[@]}"; do
     IFS='@' read -r name _ <<<"$entry"
     [ -n "${why[$name]:-}" ] && echo "  $name: ${why[$name]}"
