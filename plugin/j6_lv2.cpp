@@ -1,6 +1,7 @@
 // The LV2 instrument: MIDI in, the engine's stereo out, a control port per
-// player-facing setting, and the sound saved as the 124-byte project record
-// through the state extension.
+// player-facing setting, and the whole sound saved through the state
+// extension: the 124-byte project record, and the SAFE voicing, the master
+// level and the timing, which the record does not hold.
 //
 // Real-time rules for run(): everything is allocated in instantiate; run
 // takes no lock, does no file or console I/O and calls nothing that may
@@ -26,19 +27,28 @@
 
 namespace {
 
-// The project record as last captured by run() or restore(), for save(),
-// which hosts may call from another thread while run() goes on.  A
-// sequence lock: odd while being written, readers retry.
-struct project_snapshot {
-  std::atomic<uint32_t> seq{0};
-  std::atomic<uint32_t> words[sizeof(j6_project) / 4];
+// The whole sound the state keeps: the project record and what it does not
+// hold, the SAFE voicing, the master level and the timing.
+struct plugin_sound {
+  j6_project project;
+  uint32_t safe;        // 0 or 1
+  uint32_t master_q15;  // 0..32767
+  uint32_t timing;      // plugin_timing
 };
-static_assert(sizeof(j6_project) % 4 == 0);
+static_assert(sizeof(plugin_sound) % 4 == 0);
+
+// The sound as last captured by run() or restore(), for save(), which
+// hosts may call from another thread while run() goes on.  A sequence
+// lock: odd while being written, readers retry.
+struct sound_snapshot {
+  std::atomic<uint32_t> seq{0};
+  std::atomic<uint32_t> words[sizeof(plugin_sound) / 4];
+};
 
 struct organ {
   plugin_core core;
   rate_bridge bridge;
-  project_snapshot snapshot;
+  sound_snapshot snapshot;
   uint64_t host_time;  // host frames run so far
 
   const LV2_Atom_Sequence* midi_in;
@@ -50,24 +60,38 @@ struct organ {
   uint32_t seen_bits[J6_PORT_COUNT];   // the float each port held when last read, as bits
   bool adopt_controls;    // after a restore: take the ports as they are
 
+  j6_project power_on;  // the record of the sound after j6_reset
+
   LV2_URID urid_midi_event;
   LV2_URID urid_chunk;
+  LV2_URID urid_int;
   LV2_URID urid_project;
+  LV2_URID urid_safe;
+  LV2_URID urid_master;
+  LV2_URID urid_timing;
 };
 
+plugin_sound capture_sound(const organ* o) {
+  plugin_sound s;
+  j6_project_capture(&s.project, &o->core.perf, &o->core.engine);
+  s.safe = o->core.engine.safe;
+  s.master_q15 = o->core.master.target_q15;
+  s.timing = static_cast<uint32_t>(o->core.timing);
+  return s;
+}
+
 void publish(organ* o) {
-  j6_project p;
-  j6_project_capture(&p, &o->core.perf, &o->core.engine);
-  uint32_t w[sizeof(p) / 4];
-  std::memcpy(w, &p, sizeof(p));
+  const plugin_sound sound = capture_sound(o);
+  uint32_t w[sizeof(sound) / 4];
+  std::memcpy(w, &sound, sizeof(sound));
   const uint32_t s = o->snapshot.seq.load(std::memory_order_relaxed);
   o->snapshot.seq.store(s + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
-  for (size_t i = 0; i < sizeof(p) / 4; ++i) o->snapshot.words[i].store(w[i], std::memory_order_relaxed);
+  for (size_t i = 0; i < sizeof(w) / 4; ++i) o->snapshot.words[i].store(w[i], std::memory_order_relaxed);
   o->snapshot.seq.store(s + 2, std::memory_order_release);
 }
 
-void read_snapshot(const organ* o, j6_project* p) {
+void read_snapshot(const organ* o, plugin_sound* p) {
   uint32_t w[sizeof(*p) / 4];
   for (;;) {
     const uint32_t s1 = o->snapshot.seq.load(std::memory_order_acquire);
@@ -99,7 +123,12 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
   }
   o->urid_midi_event = map->map(map->handle, LV2_MIDI__MidiEvent);
   o->urid_chunk = map->map(map->handle, LV2_ATOM__Chunk);
+  o->urid_int = map->map(map->handle, LV2_ATOM__Int);
   o->urid_project = map->map(map->handle, J6_PLUGIN_URI "#project");
+  o->urid_safe = map->map(map->handle, J6_PLUGIN_URI "#safe");
+  o->urid_master = map->map(map->handle, J6_PLUGIN_URI "#master");
+  o->urid_timing = map->map(map->handle, J6_PLUGIN_URI "#timing");
+  j6_project_capture(&o->power_on, &o->core.perf, &o->core.engine);
   publish(o);
   return o;
 }
@@ -179,10 +208,11 @@ void run(LV2_Handle h, uint32_t frames) {
   if (const float* t = o->control[J6_PORT_TIMING]; t != nullptr) {
     uint32_t bits;
     std::memcpy(&bits, t, sizeof(bits));
-    if (bits != o->seen_bits[J6_PORT_TIMING]) {
+    if (bits != o->seen_bits[J6_PORT_TIMING] || o->adopt_controls) {
       o->seen_bits[J6_PORT_TIMING] = bits;
       const int32_t v = port_value(plugin_ports[J6_PORT_TIMING], *t);
-      if (v != o->seen[J6_PORT_TIMING]) set_timing(o, v);
+      if (o->adopt_controls) o->seen[J6_PORT_TIMING] = v;
+      else if (v != o->seen[J6_PORT_TIMING]) set_timing(o, v);
     }
   }
   if (o->latency != nullptr) *o->latency = static_cast<float>(o->bridge.latency);
@@ -229,23 +259,70 @@ void cleanup(LV2_Handle h) {
 LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
                       const LV2_Feature* const*) {
   auto* o = static_cast<organ*>(h);
-  j6_project p;
-  read_snapshot(o, &p);
-  return store(handle, o->urid_project, &p, sizeof(p), o->urid_chunk, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+  plugin_sound sound;
+  read_snapshot(o, &sound);
+  const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+  const struct {
+    LV2_URID key;
+    const uint32_t* value;
+  } words[] = {{o->urid_safe, &sound.safe}, {o->urid_master, &sound.master_q15}, {o->urid_timing, &sound.timing}};
+  LV2_State_Status st = store(handle, o->urid_project, &sound.project, sizeof(sound.project), o->urid_chunk, flags);
+  for (const auto& w : words)
+    if (st == LV2_STATE_SUCCESS) st = store(handle, w.key, w.value, sizeof(int32_t), o->urid_int, flags);
+  return st;
 }
 
+// One atom:Int of the state in [0, max]: its value, `fallback` when the
+// state does not hold it, or -1 when it holds something else.
+int64_t state_int(const organ* o, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, LV2_URID key,
+                  int64_t max, int64_t fallback) {
+  size_t size = 0;
+  uint32_t type = 0, flags = 0;
+  const void* value = retrieve(handle, key, &size, &type, &flags);
+  if (value == nullptr) return fallback;
+  if (type != o->urid_int || size != sizeof(int32_t)) return -1;
+  int32_t v;
+  std::memcpy(&v, value, sizeof(v));
+  return v >= 0 && v <= max ? v : -1;
+}
+
+// Every part of the sound the state holds, and the power-on value of every
+// part it does not.  Nothing changes unless every part is usable.  An
+// empty state is how hosts reset a plugin: the organ is then as it was
+// just after instantiation, engine and timeline, and plays exactly as a
+// fresh instance does.
 LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
                          const LV2_Feature* const*) {
   auto* o = static_cast<organ*>(h);
+  plugin_sound sound;
+  sound.project = o->power_on;
   size_t size = 0;
   uint32_t type = 0, flags = 0;
-  const void* value = retrieve(handle, o->urid_project, &size, &type, &flags);
-  if (value == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
-  if (type != o->urid_chunk || size != sizeof(j6_project)) return LV2_STATE_ERR_BAD_TYPE;
-  j6_project p;
-  std::memcpy(&p, value, sizeof(p));
-  if (j6_project_apply(&p, &o->core.perf, &o->core.engine) == 0) return LV2_STATE_ERR_UNKNOWN;
-  // The record is the sound now: the control ports, whatever they say,
+  bool empty = true;
+  for (LV2_URID key : {o->urid_project, o->urid_safe, o->urid_master, o->urid_timing})
+    if (retrieve(handle, key, &size, &type, &flags) != nullptr) empty = false;
+  if (empty) {
+    core_init(&o->core);
+    activate(o);
+    o->adopt_controls = true;
+    publish(o);
+    return LV2_STATE_SUCCESS;
+  }
+  if (const void* value = retrieve(handle, o->urid_project, &size, &type, &flags); value != nullptr) {
+    if (type != o->urid_chunk || size != sizeof(j6_project)) return LV2_STATE_ERR_BAD_TYPE;
+    std::memcpy(&sound.project, value, sizeof(sound.project));
+    if (j6_project_valid(&sound.project) == 0) return LV2_STATE_ERR_UNKNOWN;
+  }
+  const int64_t safe = state_int(o, retrieve, handle, o->urid_safe, 1, 0);
+  const int64_t master = state_int(o, retrieve, handle, o->urid_master, kSwellFull, kSwellFull);
+  const int64_t timing = state_int(o, retrieve, handle, o->urid_timing, 1, 0);
+  if (safe < 0 || master < 0 || timing < 0) return LV2_STATE_ERR_BAD_TYPE;
+
+  if (static_cast<uint32_t>(timing) != static_cast<uint32_t>(o->core.timing)) set_timing(o, static_cast<int32_t>(timing));
+  j6_project_apply(&sound.project, &o->core.perf, &o->core.engine);
+  o->core.engine.safe = static_cast<uint8_t>(safe);
+  o->core.master.target_q15 = o->core.master.gain_q15 = static_cast<uint16_t>(master);
+  // The state is the sound now: the control ports, whatever they say,
   // only count again once they move.
   o->adopt_controls = true;
   publish(o);

@@ -41,9 +41,12 @@ void apply_front(plugin_core* core) {
       if (a.op != midi_op::note_on && a.op != midi_op::note_off_tagged && a.op != midi_op::swell) core->changed = true;
     }
   } else {
-    if (plugin_ports[ev.port].target == port_target::master)
+    if (plugin_ports[ev.port].target == port_target::master) {
+      // Before the first frame the level is set, not faded to: a host that
+      // starts the organ at a low level hears no burst at full.
       core->master.target_q15 = static_cast<uint16_t>(ev.value);
-    else
+      if (core->rendered == 0) core->master.gain_q15 = core->master.target_q15;
+    } else
       midi_do_action(&core->midi, &core->engine, port_action(plugin_ports[ev.port], ev.value));
     core->changed = true;
   }
