@@ -143,7 +143,7 @@ struct wheel_set {
   uint8_t slot_of[J6_WHEELS];
   uint8_t wheel[J6_WHEELS];
   uint32_t frames[J6_WHEELS];
-  uint32_t phase[J6_WHEELS];  // at the last frame evaluated
+  uint32_t phase[J6_WHEELS];  // at the block start, then at the last frame evaluated
   int32_t value[J6_WHEELS];   // sample at that frame
 };
 
@@ -152,24 +152,27 @@ void set_clear(wheel_set* s) {
   std::memset(s->slot_of, kNoSlot, sizeof s->slot_of);
 }
 
-uint8_t set_add(wheel_set* s, uint8_t w, uint32_t frames) {
+// Adds wheel w, its phase brought to the block's start clock.
+//
+// The phase is set here, slot by slot, rather than by a loop over the slots
+// once the set is complete: GCC 12.2 at -O1 compiles such a loop (one
+// counter indexing the byte array `wheel` and the word array `phase`) into
+// a store whose address is based on a literal null pointer, its late
+// pure-const pass then takes that store for a null dereference, declares
+// the loop's function pure, and the caller deletes the call, leaving
+// `phase` uninitialised (tests/compiler/null_base_store.cpp is the reduced
+// case; tools/differential-levels checks that no such store is left).
+uint8_t set_add(const j6_engine* e, wheel_set* s, uint8_t w, uint32_t frames) {
   uint8_t k = s->slot_of[w];
   if (k == kNoSlot) {
     k = s->count++;
     s->slot_of[w] = k;
     s->wheel[k] = w;
     s->frames[k] = 0;
+    s->phase[k] = e->wheel_phase[w] + (e->clock - e->wheel_synced[w]) * e->wheel_inc[w];
   }
   if (frames > s->frames[k]) s->frames[k] = frames;
   return k;
-}
-
-// Brings every sampled wheel to the block's start clock c0.
-void set_start(const j6_engine* e, wheel_set* s, uint32_t c0) {
-  for (uint8_t k = 0; k < s->count; ++k) {
-    const uint8_t w = s->wheel[k];
-    s->phase[k] = e->wheel_phase[w] + (c0 - e->wheel_synced[w]) * e->wheel_inc[w];
-  }
 }
 
 // Frames [start, start + n) of the block, slot k at buf[k * stride + i].
@@ -316,12 +319,12 @@ void voice_setup(const j6_engine* e, voice_run* r, wheel_set* s, uint32_t frames
     f.count = 0;
     for (uint32_t b = 0; b < J6_BARS; ++b) {
       if (!bar_listed(e, v.manual, b)) continue;
-      f.slot[f.count] = set_add(s, v.wheel[b], f.frames);
+      f.slot[f.count] = set_add(e, s, v.wheel[b], f.frames);
       f.gain_index[f.count] = static_cast<uint8_t>(v.manual * J6_BARS + b);
       f.delay[f.count] = static_cast<uint8_t>(contact_delay(e->click, v.note, b));
       ++f.count;
     }
-    f.leak_slot = e->leakage != 0 ? set_add(s, v.leak_wheel, f.frames) : kNoSlot;
+    f.leak_slot = e->leakage != 0 ? set_add(e, s, v.leak_wheel, f.frames) : kNoSlot;
   }
 }
 
@@ -640,8 +643,7 @@ void render_steady(j6_engine* e, const render_path& path, weight_form form, int1
   if (path.percussion) {
     pr.frames = percussion_frames(e->percussion_env, frames);
     pr.count = perc.count;
-    for (uint8_t j = 0; j < perc.count; ++j) pr.slot[j] = set_add(&ps, perc.wheel[j], pr.frames);
-    set_start(e, &ps, c0);
+    for (uint8_t j = 0; j < perc.count; ++j) pr.slot[j] = set_add(e, &ps, perc.wheel[j], pr.frames);
   }
 
   int32_t buf[kWheelBuffer];
@@ -689,10 +691,9 @@ void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t
   if (path.percussion) {
     pr.frames = percussion_frames(e->percussion_env, frames);
     pr.count = perc.count;
-    for (uint8_t j = 0; j < perc.count; ++j) pr.slot[j] = set_add(&ws, perc.wheel[j], pr.frames);
+    for (uint8_t j = 0; j < perc.count; ++j) pr.slot[j] = set_add(e, &ws, perc.wheel[j], pr.frames);
   }
   const uint32_t c0 = e->clock;
-  set_start(e, &ws, c0);
 
   int32_t buf[kWheelBuffer];
   int32_t total[kVoiceChunk];
