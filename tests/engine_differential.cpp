@@ -419,12 +419,27 @@ void host_actions(scenario& s) {
   }
   jiggle(s);
   // the clock just before its wrap: the next blocks carry it past 2^32,
-  // at times one exactly to 2^32 - 1 or exactly past it
+  // at times one exactly to 2^32 - 1 or exactly past it.  The jump stands
+  // for a long run of blocks, so it only ever moves the clock forward: no
+  // caller writes the clock, and rendering moves it only forward (clearing
+  // every stamp when it wraps), so a clock behind a wheel's stamp is a
+  // state no caller can reach (reachable_state below).
   if (r.one_in(200)) {
     const uint32_t distance = r.one_in(2) ? r.below(4096) : r.below(3 * 4096);
-    e.clock = 0xFFFFFFFFu - distance;
+    if (0xFFFFFFFFu - distance > e.clock) e.clock = 0xFFFFFFFFu - distance;
     if (distance < 4096) force_frames(s, distance + r.below(2));
   }
+}
+
+// "" when the record is one a caller can reach as far as the clock goes:
+// no wheel's stamp lies ahead of the clock.  (Sync points may: the wrap
+// clears only the stamps.)
+std::string reachable_state(const j6_engine& e) {
+  for (int w = 0; w < J6_WHEELS; ++w)
+    if (e.wheel_stamp[w] > e.clock)
+      return "wheel_stamp[" + std::to_string(w) + "] " + std::to_string(e.wheel_stamp[w]) + " is ahead of clock " +
+             std::to_string(e.clock);
+  return {};
 }
 
 uint32_t block_frames(scenario& s, bool& null_out) {
@@ -538,6 +553,8 @@ std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov,
     bool null_out = false;
     const uint32_t frames = block_frames(s, null_out);
     if (hook) hook(diff_block{seed, block, ref, frames, null_out});
+    const std::string unreachable = reachable_state(ref);
+    if (!unreachable.empty()) return where(seed, block, frames, "A") + "the harness made an unreachable state: " + unreachable;
     if (!null_out) cov.tally(classify_block(&ref, frames));
 
     const bool silent = !null_out && silent_shortcut(ref, frames);
