@@ -112,6 +112,28 @@ TEST(Render, FadeOpensOnFirstSoundingFrameAndClosesIn63Frames) {
   EXPECT_EQ(1u, a.space_clear_pos);
 }
 
+// A short tap never opens the fade fully, so on the way down out_fade can
+// stand at exactly 512: that frame is already silent (it clears the tail
+// and runs no stage after the decision), not one more fade frame to 0.
+TEST(Render, FadeFromExactly512IsSilent) {
+  dry(&a);
+  j6_note_on(&a, 60, 1, 100);
+  render(&a, 4, 1);
+  j6_note_off(&a, 60, 1);
+  int seen = 0;
+  for (int i = 0; i < 200; ++i) {
+    const bool at_512 = a.out_fade == 512 && a.sounding == 0 && a.voice[0].active == 0;
+    const uint32_t rotor_pos = a.rotor_pos;
+    render(&a, 1, 1);
+    if (!at_512) continue;
+    ++seen;
+    EXPECT_EQ(0, a.out_fade);
+    EXPECT_EQ(1, a.tail_clean) << "frame " << i << " from out_fade 512 is the first silent one";
+    EXPECT_EQ(rotor_pos, a.rotor_pos) << "a silent frame does not run the rotor";
+  }
+  EXPECT_EQ(1, seen) << "the tap's fade passes 512 once";
+}
+
 TEST(Render, ReverbHoldLength) {
   dry(&a);
   a.reverb_type = 2;
@@ -200,6 +222,9 @@ int first_steady_block(uint8_t click, uint32_t block) {
 TEST(Render, SteadyChordEntryBlock) {
   EXPECT_EQ(2, first_steady_block(0, 16)) << "full level after 32 frames";
   EXPECT_EQ(9, first_steady_block(50, 16)) << "with click, age 130 first reached at block start 144";
+  // blocks that start exactly one frame short of 130 and exactly at it
+  EXPECT_EQ(4, first_steady_block(50, 43)) << "age 129 at block start 129 is too young; 172 is the first";
+  EXPECT_EQ(2, first_steady_block(50, 65)) << "age 130 at block start 130 is old enough";
 }
 
 TEST(Render, SteadyChordIsLeftOnRelease) {
