@@ -2,6 +2,7 @@
 
 #include "conditioning.h"
 #include "fixed_point.h"
+#include "saw_blend.h"
 #include "scanner.h"
 #include "tails.h"
 
@@ -11,14 +12,6 @@ void chain_setup(j6_engine* e, chain_block* b) {
   space_setup(e, &b->space);
   b->scanner_depth = scanner_depth(e);
   voicing_setup(e, &b->voicing);
-}
-
-void saw_blend_move(j6_engine* e, uint32_t step) {
-  const uint32_t b = e->saw_blend;
-  if (e->osc_mode == 1)
-    e->saw_blend = static_cast<uint16_t>(b + step < 0x7FFFu ? b + step : 0x7FFFu);
-  else
-    e->saw_blend = static_cast<uint16_t>(b > step ? b - step : 0u);
 }
 
 void frame_start(j6_engine* e) {

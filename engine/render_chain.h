@@ -22,11 +22,6 @@ struct chain_block {
 // space parameters, scanner depth, voicing and rotor constants.
 void chain_setup(j6_engine* e, chain_block* b);
 
-// Saw crossfade: saw_blend moves by `step` toward 0x7FFF when osc_mode is 1,
-// toward 0 otherwise, stopping at the end point.  A frame moves it by 128,
-// so n frames move it as one step of 128 n.
-void saw_blend_move(j6_engine* e, uint32_t step);
-
 // Saw crossfade and clock, the first two steps of every frame.
 void frame_start(j6_engine* e);
 

@@ -46,6 +46,7 @@
 #include "render_path.h"
 #include "render_variants.h"
 #include "rotor.h"
+#include "saw_blend.h"
 #include "scanner.h"
 #include "space.h"
 #include "summing.h"

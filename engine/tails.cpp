@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render_chain.h"
+#include "saw_blend.h"
 #include "summing.h"
 
 bool silent_shortcut_applies(const j6_engine* e, uint32_t frames) {
