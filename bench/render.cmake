@@ -1,7 +1,7 @@
 # The render workloads, firmware-clean so that the small core runs the very
 # same setup, and the driver that measures them (tools/render-cost).
 j6_firmware_library(j6_workloads ${CMAKE_CURRENT_LIST_DIR}/workloads.cpp)
-target_include_directories(j6_workloads PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(j6_workloads PUBLIC ${CMAKE_CURRENT_LIST_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/native)
 target_link_libraries(j6_workloads PUBLIC j6_engine)
 add_test(NAME workloads_no_heap_no_io
          COMMAND ${PROJECT_SOURCE_DIR}/tools/check_firmware_symbols.sh ${CMAKE_NM} $<TARGET_FILE:j6_workloads>)
@@ -23,7 +23,7 @@ find_program(J6_ARM_EABI_CXX arm-none-eabi-g++)
 if(J6_ARM_EABI_CXX)
   add_test(NAME workloads_build_for_cortex_m4
            COMMAND ${J6_ARM_EABI_CXX} -mcpu=cortex-m4 -mthumb -mfloat-abi=soft -std=c++20 -O2 -fno-exceptions -fno-rtti
-                   -Wall -Wextra -Wconversion -Wno-sign-conversion -Werror -I${PROJECT_SOURCE_DIR}/engine
+                   -Wall -Wextra -Wconversion -Wno-sign-conversion -Werror -I${PROJECT_SOURCE_DIR}/engine -I${PROJECT_SOURCE_DIR}/native
                    -c ${CMAKE_CURRENT_LIST_DIR}/workloads.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/workloads_cortex_m4.o)
 endif()
 

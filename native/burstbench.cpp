@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "bench_sounds.h"
 #include "j6_engine.h"
 #include "monotonic.h"
 
@@ -17,23 +18,7 @@ int main() {
     for (int rock = 0; rock <= 1; ++rock) {
       double total = 0;
       for (int rep = 0; rep < 110; ++rep) {
-        j6_reset(&e);
-        e.safe = 0;
-        e.rock = static_cast<uint8_t>(rock);
-        e.percussion_on = 1;
-        e.rock_mix = rock ? 32767 : 0;
-        e.rotor_mix = 60;
-        e.click = 75;
-        e.leakage = 46;
-        e.vibrato_mode = 4;
-        e.vibrato_depth = 42;
-        e.delay_mix = 37;
-        e.reverb_type = 2;
-        e.reverb_mix = 35;
-        for (uint8_t bank = 0; bank < 3; ++bank)
-          for (uint8_t bar = 0; bar < 9; ++bar) j6_drawbar(&e, bank, bar, (bank + bar) % 3 != 0 ? 8 : 0);
-        for (uint32_t i = 0; i < count; ++i)
-          j6_note_on_tagged(&e, static_cast<uint8_t>(46 + 2 * i), static_cast<uint8_t>(i % 3), 100, i + 1);
+        bench_effects_chord(&e, rock != 0, static_cast<uint8_t>(count));
         const double start = monotonic_seconds();
         for (int j = 0; j < 4; ++j) {
           j6_render_stereo(&e, pcm, 256);
