@@ -211,6 +211,22 @@ uint32_t midi_translate(midi_state* st, const j6_engine* engine, const uint8_t* 
   return st->action_count;
 }
 
+bool midi_ends_sound(const midi_map* map, const uint8_t* bytes, uint32_t size) {
+  if (size < 3 || bytes[0] < 0x80 || bytes[0] >= 0xF0 || bytes[1] >= 0x80 || bytes[2] >= 0x80) return false;
+  const uint8_t type = bytes[0] & 0xF0;
+  const uint8_t ch = bytes[0] & 0x0F;
+  if (type == 0x80 || (type == 0x90 && bytes[2] == 0)) return true;
+  if (type != 0xB0) return false;
+  for (uint32_t i = 0; i < map->count && i < kMidiMapMaxEntries; ++i) {
+    const midi_map_entry& e = map->entries[i];
+    if (e.controller != bytes[1] || (e.channel != kMidiAnyChannel && e.channel != ch + 1u)) continue;
+    if (e.target >= midi_target_count) continue;
+    const midi_target& t = midi_targets[e.target];
+    if (t.kind == K::command && (t.command == C::all_notes_off || t.command == C::panic)) return true;
+  }
+  return false;
+}
+
 void midi_do_action(midi_state* st, j6_engine* engine, const midi_action& a) {
   switch (a.op) {
     case midi_op::note_on: j6_note_on_tagged(engine, a.note, a.manual, a.velocity, a.tag); break;

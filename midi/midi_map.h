@@ -128,6 +128,12 @@ void midi_state_init(midi_state* st, const midi_map* map);
 // toggle edges; returns the number of actions.
 uint32_t midi_translate(midi_state* st, const j6_engine* engine, const uint8_t* bytes, uint32_t size);
 
+// Whether a message ends sound: a note-off (or a note-on with velocity 0),
+// or a control change that `map` gives to all notes off or panic on its
+// channel.  Queues that must drop messages keep these first, so that a
+// flood never leaves a note sounding.
+bool midi_ends_sound(const midi_map* map, const uint8_t* bytes, uint32_t size);
+
 // Carries out one action: the engine call, or the swell's new target.
 void midi_do_action(midi_state* st, j6_engine* engine, const midi_action& a);
 

@@ -14,12 +14,14 @@ namespace {
 const char* const kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 const char* const kComment =
     "The J6 organ engine, the integer tonewheel engine of the instrument's firmware, played from MIDI "
@@ -111,8 +113,9 @@ int main(int argc, char** argv) {
   std::string plugin = kPrefixes;
   plugin += "<" J6_PLUGIN_URI ">\n    a lv2:Plugin , lv2:InstrumentPlugin ;\n    doap:name \"J6 organ\" ;\n";
   plugin += "    rdfs:comment \"" + std::string(kComment) + "\" ;\n";
-  plugin += "    lv2:requiredFeature urid:map ;\n    lv2:optionalFeature lv2:hardRTCapable ;\n";
-  plugin += "    lv2:extensionData state:interface ;\n    lv2:port\n";
+  plugin += "    lv2:requiredFeature urid:map ;\n";
+  plugin += "    lv2:optionalFeature lv2:hardRTCapable , log:log , work:schedule ;\n";
+  plugin += "    lv2:extensionData state:interface , work:interface ;\n    lv2:port\n";
   for (uint32_t i = 0; i < J6_PORT_COUNT; ++i) {
     plugin += port_ttl(i, plugin_ports[i], power_on);
     plugin += i + 1 < J6_PORT_COUNT ? " ,\n" : " .\n";

@@ -12,9 +12,12 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/log/logger.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <atomic>
 #include <cstring>
@@ -62,6 +65,15 @@ struct organ {
 
   j6_project power_on;  // the record of the sound after j6_reset
 
+  // Dropped events reach the host's log outside run(): run() hands the
+  // count to the worker when the host has one, and every non-real-time
+  // call (activate, deactivate, save, restore) reports what is new.
+  LV2_Log_Logger logger;
+  const LV2_Worker_Schedule* schedule;
+  uint32_t drops_handed;              // run(): the count last handed on
+  std::atomic<uint32_t> drops_seen;   // run(): the count it last saw
+  std::atomic<uint32_t> drops_logged; // the count the log has been told
+
   LV2_URID urid_midi_event;
   LV2_URID urid_chunk;
   LV2_URID urid_int;
@@ -79,6 +91,25 @@ plugin_sound capture_sound(const organ* o) {
   s.timing = static_cast<uint32_t>(o->core.timing);
   return s;
 }
+
+// What run() hands the worker.
+struct work_message {
+  uint32_t kind;  // kWorkDrops
+  uint32_t value;
+};
+constexpr uint32_t kWorkDrops = 1;
+
+// Logs the events dropped since the last report, up to `seen`.  Any
+// thread but the audio thread.
+void report_drops(organ* o, uint32_t seen) {
+  const uint32_t before = o->drops_logged.exchange(seen);
+  if (seen == before) return;
+  lv2_log_warning(&o->logger,
+                  "j6 organ: %u MIDI events dropped (%u so far): more arrived within %u frames than its queue "
+                  "holds; note-offs, all notes off and panic were kept\n",
+                  seen - before, seen, J6_PLUGIN_PIECE);
+}
+void report_drops(organ* o) { report_drops(o, o->drops_seen.load(std::memory_order_relaxed)); }
 
 void publish(organ* o) {
   const plugin_sound sound = capture_sound(o);
@@ -105,8 +136,14 @@ void read_snapshot(const organ* o, plugin_sound* p) {
 
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
   const LV2_URID_Map* map = nullptr;
-  for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+  LV2_Log_Log* log = nullptr;
+  const LV2_Worker_Schedule* schedule = nullptr;
+  for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
     if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>(features[i]->data);
+    if (std::strcmp(features[i]->URI, LV2_LOG__log) == 0) log = static_cast<LV2_Log_Log*>(features[i]->data);
+    if (std::strcmp(features[i]->URI, LV2_WORKER__schedule) == 0)
+      schedule = static_cast<const LV2_Worker_Schedule*>(features[i]->data);
+  }
   if (map == nullptr) return nullptr;
 
   auto* o = new (std::nothrow) organ();
@@ -121,6 +158,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     o->seen[i] = port_value(plugin_ports[i], def);
     std::memcpy(&o->seen_bits[i], &def, sizeof(def));
   }
+  lv2_log_logger_init(&o->logger, const_cast<LV2_URID_Map*>(map), log);
+  o->schedule = schedule;
   o->urid_midi_event = map->map(map->handle, LV2_MIDI__MidiEvent);
   o->urid_chunk = map->map(map->handle, LV2_ATOM__Chunk);
   o->urid_int = map->map(map->handle, LV2_ATOM__Int);
@@ -156,6 +195,7 @@ void connect_port(LV2_Handle h, uint32_t port, void* data) {
 
 void activate(LV2_Handle h) {
   auto* o = static_cast<organ*>(h);
+  report_drops(o);
   core_restart(&o->core);
   bridge_restart(&o->bridge, core_delay(&o->core));
   o->host_time = 0;
@@ -244,11 +284,31 @@ void run(LV2_Handle h, uint32_t frames) {
       bridge_output(&o->bridge, &o->core, o->host_time + p0, p1 - p0, o->out_left + p0, o->out_right + p0);
   }
   o->host_time += frames;
+  if (o->core.events_dropped != o->drops_handed) {
+    o->drops_seen.store(o->core.events_dropped, std::memory_order_relaxed);
+    const work_message m{kWorkDrops, o->core.events_dropped};
+    if (o->schedule == nullptr || o->schedule->schedule_work(o->schedule->handle, sizeof(m), &m) == LV2_WORKER_SUCCESS)
+      o->drops_handed = o->core.events_dropped;
+  }
   if (o->core.changed) {
     o->core.changed = false;
     publish(o);
   }
 }
+
+void deactivate(LV2_Handle h) { report_drops(static_cast<organ*>(h)); }
+
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size,
+                       const void* data) {
+  auto* o = static_cast<organ*>(h);
+  work_message m;
+  if (size != sizeof(m)) return LV2_WORKER_ERR_UNKNOWN;
+  std::memcpy(&m, data, sizeof(m));
+  if (m.kind == kWorkDrops) report_drops(o, m.value);
+  return LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status work_response(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
 
 void cleanup(LV2_Handle h) {
   auto* o = static_cast<organ*>(h);
@@ -259,6 +319,7 @@ void cleanup(LV2_Handle h) {
 LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
                       const LV2_Feature* const*) {
   auto* o = static_cast<organ*>(h);
+  report_drops(o);
   plugin_sound sound;
   read_snapshot(o, &sound);
   const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
@@ -294,6 +355,7 @@ int64_t state_int(const organ* o, LV2_State_Retrieve_Function retrieve, LV2_Stat
 LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
                          const LV2_Feature* const*) {
   auto* o = static_cast<organ*>(h);
+  report_drops(o);
   plugin_sound sound;
   sound.project = o->power_on;
   size_t size = 0;
@@ -331,11 +393,13 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
 
 const void* extension_data(const char* uri) {
   static const LV2_State_Interface state = {save, restore};
+  static const LV2_Worker_Interface worker = {work, work_response, nullptr};
   if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+  if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
   return nullptr;
 }
 
-const LV2_Descriptor kDescriptor = {J6_PLUGIN_URI, instantiate, connect_port, activate, run, nullptr, cleanup,
+const LV2_Descriptor kDescriptor = {J6_PLUGIN_URI, instantiate, connect_port, activate, run, deactivate, cleanup,
                                     extension_data};
 
 }  // namespace

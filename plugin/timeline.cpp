@@ -78,8 +78,8 @@ void render_block(plugin_core* core, uint32_t frames) {
   core->rendered += frames;
 }
 
-bool queue(plugin_core* core, const plugin_event& ev) {
-  if (core->event_count == J6_PLUGIN_EVENTS) {
+bool queue(plugin_core* core, const plugin_event& ev, bool ends_sound) {
+  if (core->event_count >= (ends_sound ? J6_PLUGIN_EVENTS : J6_PLUGIN_EVENTS - J6_PLUGIN_RELEASE_SLOTS)) {
     ++core->events_dropped;
     return false;
   }
@@ -105,7 +105,6 @@ void core_init(plugin_core* core) {
   swell_init(&core->master);
   core->timing = plugin_timing::blocks;
   core->changed = true;
-  core->events_dropped = 0;
   clear_timeline(core);
 }
 
@@ -123,7 +122,7 @@ bool core_queue_midi(plugin_core* core, uint64_t frame, const uint8_t* bytes, ui
   ev.frame = frame;
   ev.size = static_cast<uint8_t>(size);
   std::memcpy(ev.data, bytes, size);
-  return queue(core, ev);
+  return queue(core, ev, midi_ends_sound(core->midi.map, bytes, size));
 }
 
 bool core_queue_port(plugin_core* core, uint64_t frame, uint32_t port, int32_t value) {
@@ -131,7 +130,7 @@ bool core_queue_port(plugin_core* core, uint64_t frame, uint32_t port, int32_t v
   ev.frame = frame;
   ev.port = port;
   ev.value = value;
-  return queue(core, ev);
+  return queue(core, ev, false);
 }
 
 uint32_t core_delay(const plugin_core* core) {

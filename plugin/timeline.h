@@ -37,6 +37,11 @@ inline constexpr uint32_t J6_PLUGIN_BLOCK = 256;
 // The longest stretch of input one core_advance call may add.
 inline constexpr uint32_t J6_PLUGIN_PIECE = 4096;
 inline constexpr uint32_t J6_PLUGIN_EVENTS = 8192;
+// The last slots of the queue take only messages that end sound
+// (midi_ends_sound: note-offs, all notes off, panic), so that a flood of
+// other messages, which is dropped first, never costs a note its release:
+// 2048 is one release for every note of all 16 channels.
+inline constexpr uint32_t J6_PLUGIN_RELEASE_SLOTS = 2048;
 inline constexpr uint32_t J6_PLUGIN_RING = J6_PLUGIN_BLOCK + J6_PLUGIN_PIECE;
 
 enum class plugin_timing : uint8_t { blocks = 0, sample_accurate = 1 };
@@ -61,7 +66,8 @@ struct plugin_core {
   plugin_event events[J6_PLUGIN_EVENTS];  // FIFO in frame order
   uint32_t event_head;
   uint32_t event_count;
-  uint32_t events_dropped;  // events refused because the FIFO was full
+  uint32_t events_dropped;  // events refused because the FIFO was full, over the
+                            // core's whole life (core_init keeps it; it wraps)
   bool front_translated;    // the first event is settled: a port change, or
                             // a MIDI message whose actions are in midi.actions
 
@@ -73,8 +79,9 @@ struct plugin_core {
 };
 
 // Power-on state: j6_reset, j6_performance_init, the default MIDI map,
-// full swell and master level, device blocks, empty timeline.  `core` may hold anything
-// before; it must not move afterwards (the MIDI state points at the map).
+// full swell and master level, device blocks, empty timeline.  `core` may
+// hold anything before but events_dropped, which it keeps; it must not move
+// afterwards (the MIDI state points at the map).
 void core_init(plugin_core* core);
 // Starts the timeline again at frame 0 with the sound as it is: releases
 // every key, j6_panic, forgets held MIDI notes, toggle edges and the
@@ -84,7 +91,10 @@ void core_restart(plugin_core* core);
 
 // Queues a MIDI message (1 to 3 bytes) or a control change at frame
 // `frame`, which must not be earlier than `known` nor than the last queued
-// event.  Answers false, queuing nothing, when the FIFO is full.
+// event.  Answers false, queuing nothing and counting it in
+// events_dropped, when the FIFO is full: for a message that ends sound
+// when every slot is taken, for anything else when only the release slots
+// are left.
 bool core_queue_midi(plugin_core* core, uint64_t frame, const uint8_t* bytes, uint32_t size);
 bool core_queue_port(plugin_core* core, uint64_t frame, uint32_t port, int32_t value);
 

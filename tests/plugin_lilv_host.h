@@ -8,10 +8,14 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 #include <samplerate.h>
+
+#include <cstdarg>
 
 #include <unistd.h>
 
@@ -91,8 +95,50 @@ inline int port_index(const char* symbol) {
   return port == nullptr ? -1 : static_cast<int>(lilv_port_get_index(the_host().plugin, port));
 }
 
+// What the plugin told the host's log, and the work it scheduled, per
+// instance: the instance's own log and worker features point here.  Work
+// is carried out after run() returns, as a host's worker thread would.
+struct host_services {
+  std::string log;
+  struct request {
+    uint32_t size;
+    uint8_t data[256];
+  };
+  request pending[64];  // fixed: scheduling must not allocate inside run()
+  uint32_t pending_count = 0;
+  bool worker = true;  // offer the worker feature
+
+  static int vprintf(LV2_Log_Handle h, LV2_URID, const char* fmt, va_list ap) {
+    char buf[1024];
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    static_cast<host_services*>(h)->log += buf;
+    return n;
+  }
+  static int printf(LV2_Log_Handle h, LV2_URID type, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = vprintf(h, type, fmt, ap);
+    va_end(ap);
+    return n;
+  }
+  static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
+    auto* s = static_cast<host_services*>(h);
+    if (s->pending_count == 64 || size > 256) return LV2_WORKER_ERR_NO_SPACE;
+    s->pending[s->pending_count].size = size;
+    std::memcpy(s->pending[s->pending_count].data, data, size);
+    ++s->pending_count;
+    return LV2_WORKER_SUCCESS;
+  }
+};
+
 // One instance with its port buffers.  Controls start at their defaults.
 struct instance {
+  host_services services;
+  LV2_Log_Log log{&services, host_services::printf, host_services::vprintf};
+  LV2_Worker_Schedule schedule{&services, host_services::schedule};
+  LV2_Feature log_feature{LV2_LOG__log, &log};
+  LV2_Feature schedule_feature{LV2_WORKER__schedule, &schedule};
+  const LV2_Feature* features[4] = {nullptr, nullptr, nullptr, nullptr};
   LilvInstance* inst = nullptr;
   std::vector<float> controls;
   float latency = -1;
@@ -102,9 +148,13 @@ struct instance {
   uint32_t urid_sequence = 0, urid_midi = 0;
 
   // `timing`: the timing control's value, 0 device blocks, 1 sample-accurate.
-  instance(double rate, uint32_t max_cycle, int timing = 0) : left(max_cycle), right(max_cycle) {
+  // `worker`: whether the host offers the worker feature.
+  instance(double rate, uint32_t max_cycle, int timing = 0, bool worker = true) : left(max_cycle), right(max_cycle) {
     host& h = the_host();
-    inst = lilv_plugin_instantiate(h.plugin, rate, h.features);
+    features[0] = &h.map_feature;
+    features[1] = &log_feature;
+    if (worker) features[2] = &schedule_feature;
+    inst = lilv_plugin_instantiate(h.plugin, rate, features);
     const uint32_t n = lilv_plugin_get_num_ports(h.plugin);
     controls.assign(n, 0.0f);
     std::vector<float> defaults(n);
@@ -141,9 +191,24 @@ struct instance {
       std::memcpy(ev + 1, m.bytes, m.size);
       seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + m.size);
     }
-    alloc_watch watch;
-    lilv_instance_run(inst, frames);
-    return watch.count();
+    uint64_t allocations = 0;
+    {
+      alloc_watch watch;
+      lilv_instance_run(inst, frames);
+      allocations = watch.count();
+    }
+    do_work();
+    return allocations;
+  }
+
+  // The work run() scheduled, carried out now.
+  void do_work() {
+    const auto* iface =
+        static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(inst, LV2_WORKER__interface));
+    for (uint32_t i = 0; i < services.pending_count; ++i)
+      if (iface != nullptr) iface->work(lilv_instance_get_handle(inst), nullptr, nullptr, services.pending[i].size,
+                                        services.pending[i].data);
+    services.pending_count = 0;
   }
 
   const LV2_State_Interface* state() const {
