@@ -6,12 +6,17 @@
 // usage: otareplay CONTAINER BOOT EXPECTATION [MODE]
 // exit:  0 PASS, 1 FAIL, 3 command line or files (or a host request over
 //        512 bytes), 4 a stale mode cannot pre-stage the container.
+// A file error is named on standard error; a file that is not a regular
+// file (a directory, a FIFO, a device) is refused without being opened for
+// reading, so that nothing can make the program wait.
 #include "host_checks.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "input_file.h"
 #include "ota_bytes.h"
 #include "ota_container.h"
 #include "ota_emu.h"
@@ -47,31 +52,33 @@ mode mode_of(const char* word) {
   return mode::none;
 }
 
-// Reads the whole container into `package`; false on any failure or when
-// it is larger than a container can be.
+// Reads the whole container into `package`; false, with the reason on
+// standard error, on any failure or when it is larger than a container can
+// be.
 bool load_container(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size < 0 || size > long{J6_OTA_MAX_CONTAINER}) {
-    std::fclose(f);
+  std::string bytes, error;
+  if (read_input(path, J6_OTA_MAX_CONTAINER, &bytes, &error) != input_read::ok) {
+    std::fprintf(stderr, "otareplay: %s\n", error.c_str());
     return false;
   }
-  std::rewind(f);
-  package = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
-  package_len = static_cast<uint32_t>(size);
-  const bool ok = package != nullptr && std::fread(package, 1, package_len, f) == package_len;
-  std::fclose(f);
-  return ok;
+  package = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+  if (package == nullptr) {
+    std::fprintf(stderr, "otareplay: container %s: out of memory\n", input_name(path).c_str());
+    return false;
+  }
+  std::memcpy(package, bytes.data(), bytes.size());
+  package_len = static_cast<uint32_t>(bytes.size());
+  return true;
 }
 
 bool load_boot(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  const bool ok = std::fread(protected_boot, 1, sizeof protected_boot, f) == sizeof protected_boot;
-  std::fclose(f);
-  return ok;
+  std::string bytes, error;
+  if (read_input_head(path, sizeof protected_boot, &bytes, &error) != input_read::ok) {
+    std::fprintf(stderr, "otareplay: %s\n", error.c_str());
+    return false;
+  }
+  std::memcpy(protected_boot, bytes.data(), sizeof protected_boot);
+  return true;
 }
 
 // Where the container's loader file lies, read through the emulated link.

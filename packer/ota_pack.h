@@ -10,6 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "ota_format.h"
+
+// Bounds on what the packer reads and builds, so that a wrong size or file
+// name is refused before it costs memory: application data as the image
+// holds them, a loader input as a container holds it, and a container
+// twice as long as the device accepts (a container over the limit is a
+// case worth packing; one of gigabytes is not).
+inline constexpr uint32_t kOtaPackAppDataMax = J6_OTA_APP_BYTES - J6_OTA_APP_DATA_AT;
+inline constexpr uint32_t kOtaPackLoaderMax = J6_OTA_MAX_CONTAINER;
+inline constexpr uint32_t kOtaPackMaxBytes = 2 * J6_OTA_MAX_CONTAINER;
+
 struct ota_pack_constants {
   uint16_t chip_key;
   uint16_t app_record_seed;
@@ -57,11 +68,13 @@ struct ota_pack_result {
 };
 
 // Parses the command line (without the program name).  Returns false with
-// a message naming the offending argument.
+// a message naming the offending argument.  A switch stands alone or takes
+// =yes, =no, =1 or =0; any other value is refused.
 bool ota_pack_parse(const std::vector<std::string>& args, ota_pack_options* options, std::string* error);
 
 // Builds the container.  Returns false with a message on a request that
-// cannot be built (unreadable file, unknown field, impossible size).
+// cannot be built (an input that is unreadable, not a regular file or over
+// its bound, an unknown field, an impossible size).
 bool ota_pack(const ota_pack_options& options, ota_pack_result* result, std::string* error);
 
 const char* ota_pack_usage();

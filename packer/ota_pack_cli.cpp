@@ -20,14 +20,16 @@ carrying the chip key, area head, scrambled data) and the loader file
 deterministic generator, so the same options give the same bytes.
 
 Output
-  -o, --out FILE            container file to write (required)
+  -o, --out FILE            container file to write (required); it appears
+                            whole or not at all, and may not be an input
   --describe                print where the files lie, one line on stdout:
                             app_offset= app_length= loader_offset= loader_length=
                             total= app_data_length= loader_body_length=
 
 Contents
   --app-payload FILE        application data (S bytes, scrambled by the packer)
-  --app-size N              S of a generated application (default 70001)
+  --app-size N              S of a generated application (default 70001,
+                            at most 585440)
   --loader-payload FILE     loader body = generated second record + FILE
   --loader-body FILE        loader body verbatim (its first 32 bytes are the
                             second header record; e.g. the built-in loader)
@@ -69,7 +71,21 @@ Breaking one field
       file_crc_app file_crc_loader dir0_crc..dir4_crc config_data area_crc
       apprec_crc app_data loader_header_crc loader_record2_crc loader_body
 
-Numbers are decimal or 0x-hexadecimal.  Examples:
+Numbers are decimal or 0x-hexadecimal.  A switch (--describe,
+--no-loader-tag, --config-sum-zero, --loader-first, --loader-entry-first)
+stands alone or takes =yes, =no, =1 or =0.  Input files are regular files:
+application data of at most 585440 bytes, loader files of at most 2097152.
+A container may be at most 4194304 bytes long.
+
+Other
+  -h, --help                this text, on standard output
+  --version                 the packer's version
+
+Exit status: 0 written; 1 an input or the output could not be read or
+written, or the container cannot be built as asked; 2 a usage error (an
+unknown option, a bad value, no -o, an output that names an input).
+
+Examples:
   ota_pack -o good.ufw
   ota_pack -o bad-count.ufw --set hdr.file_count=3
   ota_pack -o builtin.ufw --loader-body trusted_loader.bin
@@ -120,28 +136,45 @@ bool ota_pack_parse(const std::vector<std::string>& args, ota_pack_options* o, s
       *out = static_cast<uint8_t>(v);
       return true;
     };
+    // A switch alone is on; with a value it must say which.
+    const auto flag = [&](bool* out) {
+      if (!has_value || value == "yes" || value == "1") {
+        *out = true;
+        return true;
+      }
+      if (value == "no" || value == "0") {
+        *out = false;
+        return true;
+      }
+      *error = name + "=" + value + ": a switch takes yes, no, 1 or 0";
+      return false;
+    };
     bool ok = true;
+    bool on = false;
     ota_pack_constants& c = o->constants;
     if (name == "-o" || name == "--out") ok = take(&o->out);
-    else if (name == "--describe") o->describe = true;
+    else if (name == "--describe") ok = flag(&o->describe);
     else if (name == "--app-payload") ok = take(&o->app_payload);
-    else if (name == "--app-size") ok = take_number(0xFFFFFFFF, &o->app_size);
+    else if (name == "--app-size") ok = take_number(kOtaPackAppDataMax, &o->app_size);
     else if (name == "--loader-payload") ok = take(&o->loader_payload);
     else if (name == "--loader-body") ok = take(&o->loader_body);
     else if (name == "--loader-file") ok = take(&o->loader_file);
     else if (name == "--loader-size") ok = take_number(0x1000000, &o->loader_size);
     else if (name == "--loader-tag-at") { ok = take_number(0x1000000, &v); o->loader_tag_at = v; }
-    else if (name == "--no-loader-tag") o->loader_tag_at.reset();
+    else if (name == "--no-loader-tag") {
+      ok = flag(&on);
+      if (ok && on) o->loader_tag_at.reset();
+    }
     else if (name == "--boot-size") ok = take_number(0xFFFF, &o->boot_size);
     else if (name == "--config-size") ok = take_number(0xFFFF, &o->config_size);
     else if (name == "--config-at") ok = take_number(0xFFFF, &o->config_at);
-    else if (name == "--config-sum-zero") o->config_sum_zero = true;
+    else if (name == "--config-sum-zero") ok = flag(&o->config_sum_zero);
     else if (name == "--seed") ok = take_number(0xFFFFFFFF, &o->seed);
-    else if (name == "--app-at") { ok = take_number(0x7FFFFFFF, &v); o->app_at = v; }
-    else if (name == "--loader-at") { ok = take_number(0x7FFFFFFF, &v); o->loader_at = v; }
-    else if (name == "--loader-first") o->loader_first = true;
-    else if (name == "--loader-entry-first") o->loader_entry_first = true;
-    else if (name == "--pad-to") { ok = take_number(0x7FFFFFFF, &v); o->pad_to = v; }
+    else if (name == "--app-at") { ok = take_number(kOtaPackMaxBytes, &v); o->app_at = v; }
+    else if (name == "--loader-at") { ok = take_number(kOtaPackMaxBytes, &v); o->loader_at = v; }
+    else if (name == "--loader-first") ok = flag(&o->loader_first);
+    else if (name == "--loader-entry-first") ok = flag(&o->loader_entry_first);
+    else if (name == "--pad-to") { ok = take_number(kOtaPackMaxBytes, &v); o->pad_to = v; }
     else if (name == "--chip-key") ok = u16(&c.chip_key);
     else if (name == "--app-record-seed") ok = u16(&c.app_record_seed);
     else if (name == "--block-addend") ok = u16(&c.block_addend);

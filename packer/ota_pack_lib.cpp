@@ -1,9 +1,8 @@
 // Container packer: the layout the device's readers check, written forwards.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "input_file.h"
 #include "ota_bytes.h"
 #include "ota_config.h"
 #include "ota_crc.h"
@@ -71,13 +70,16 @@ struct fields {
   }
 };
 
-bool read_file(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path;
+// Reads an input file named by `option`, refusing one longer than `limit`
+// before any memory is taken for it.
+bool read_file(const char* option, const std::string& path, size_t limit, std::vector<uint8_t>* out,
+               std::string* error) {
+  std::string bytes;
+  if (read_input(path, limit, &bytes, error) != input_read::ok) {
+    *error = std::string(option) + ": " + *error;
     return false;
   }
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  out->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -141,13 +143,13 @@ bool make_image(const ota_pack_options& o, fields& f, generator& g, std::vector<
   const auto broken = [&](const char* name) { return o.breaks.count(name) != 0; };
   std::vector<uint8_t> data;
   if (!o.app_payload.empty()) {
-    if (!read_file(o.app_payload, &data, error)) return false;
+    if (!read_file("--app-payload", o.app_payload, kOtaPackAppDataMax, &data, error)) return false;
   } else {
     data.resize(o.app_size);
     g.fill(data.data(), data.size());
   }
   const uint32_t s = static_cast<uint32_t>(data.size());
-  if (s > J6_OTA_APP_BYTES - J6_OTA_APP_DATA_AT) {
+  if (s > kOtaPackAppDataMax) {
     *error = "application data of " + std::to_string(s) + " bytes do not fit the image";
     return false;
   }
@@ -205,17 +207,17 @@ bool make_loader(const ota_pack_options& o, fields& f, generator& g, std::vector
                  uint32_t* body_length, std::string* error) {
   const auto broken = [&](const char* name) { return o.breaks.count(name) != 0; };
   if (!o.loader_file.empty()) {
-    if (!read_file(o.loader_file, file, error)) return false;
+    if (!read_file("--loader-file", o.loader_file, kOtaPackLoaderMax, file, error)) return false;
     *body_length = file->size() >= loader_record_bytes ? static_cast<uint32_t>(file->size()) - loader_record_bytes : 0;
     return true;
   }
   std::vector<uint8_t> body;
   if (!o.loader_body.empty()) {
-    if (!read_file(o.loader_body, &body, error)) return false;
+    if (!read_file("--loader-body", o.loader_body, kOtaPackLoaderMax, &body, error)) return false;
   } else {
     std::vector<uint8_t> payload;
     if (!o.loader_payload.empty()) {
-      if (!read_file(o.loader_payload, &payload, error)) return false;
+      if (!read_file("--loader-payload", o.loader_payload, kOtaPackLoaderMax, &payload, error)) return false;
     } else {
       payload.resize(o.loader_size > loader_record_bytes ? o.loader_size - loader_record_bytes : 0);
       g.fill(payload.data(), payload.size());
@@ -311,6 +313,11 @@ bool ota_pack(const ota_pack_options& o, ota_pack_result* result, std::string* e
     return false;
   }
   uint32_t size = std::max(app_at + image_bytes, loader_at + loader_bytes);
+  if (size > kOtaPackMaxBytes) {
+    *error = "the files end at byte " + std::to_string(size) + ", past the " + std::to_string(kOtaPackMaxBytes) +
+             " bytes a packed container may have";
+    return false;
+  }
   if (o.pad_to) {
     if (*o.pad_to < size) {
       *error = "--pad-to " + std::to_string(*o.pad_to) + " is below the natural size " + std::to_string(size);

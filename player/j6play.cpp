@@ -28,7 +28,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "atomic_file.h"
@@ -41,7 +40,9 @@
 #include "printable.h"
 #include "project_file.h"
 #include "render_variants.h"
+#include "same_file.h"
 #include "score.h"
+#include "standard_streams.h"
 #include "wav.h"
 
 namespace {
@@ -77,24 +78,18 @@ std::string linked_variants() {
   return s;
 }
 
-// True when the paths name one file: the same existing file, or the same
-// place once `.`, `..` and symbolic links are resolved.
-bool same_file(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty() || a == "-" || b == "-") return false;
-  std::error_code ec;
-  if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) return std::filesystem::equivalent(a, b, ec);
-  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-  if (ec) return false;
-  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-  return !ec && ca == cb;
-}
+// Every run that printed ends here: what it printed must have reached
+// standard output.
+int done(int status) { return close_stdout("j6play") ? status : 1; }
 
 // The longest block --blocks takes: the render buffer is one block.
 constexpr uint32_t kMaxBlocks = 65536;
 
+// The usage text: on standard output for --help, else on standard error
+// after the reason.
 int usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "j6play: %s\n", why);
-  std::fprintf(stderr,
+  std::fprintf(why == nullptr ? stdout : stderr,
                "usage: j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE]\n"
                "              [--project FILE] [--save-project FILE] [--print-score]\n"
                "              [--midi] [--midi-map FILE] [--blocks N] SCORE|SONG.mid\n"
@@ -138,6 +133,7 @@ render_fn chosen_render = nullptr;
 void j6_render_stereo(j6_engine* e, int16_t* out, uint32_t frames) { chosen_render(e, out, frames); }
 
 int main(int argc, char** argv) {
+  keep_standard_streams();
   std::string variant_name, wav_path, state_path, score_path, map_path, project_path, save_path;
   bool variant_given = false, map_given = false, midi_given = false, print = false;
   uint32_t blocks = 0;
@@ -179,7 +175,10 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] != '-' && !midi_name(argv[i + 1])) map_path = argv[++i];
     } else if (arg == "-h" || arg == "--help") {
       usage(nullptr);
-      return 0;
+      return done(0);
+    } else if (arg == "--version") {
+      std::printf("j6play %s\n", J6_VERSION);
+      return done(0);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage(("unknown option " + printable(arg)).c_str());
     } else if (score_path.empty()) {
@@ -207,7 +206,7 @@ int main(int argc, char** argv) {
   }
   if (map_given && score_path.empty()) {
     std::fputs(print_midi_map(map).c_str(), stdout);
-    return 0;
+    return done(0);
   }
   if (score_path.empty()) return usage("no score given");
   const bool midi = midi_given || midi_name(score_path);
@@ -294,7 +293,7 @@ int main(int argc, char** argv) {
   }
   if (print) {
     std::fputs(midi ? text.c_str() : print_score(s).c_str(), stdout);
-    return 0;
+    return done(0);
   }
   if (!wav_path.empty() && s.total_frames > kWavMaxFrames) {
     std::fprintf(stderr, "j6play: %s renders %" PRIu64 " frames, more than one WAV file holds (%" PRIu64 ")\n",
@@ -304,23 +303,26 @@ int main(int argc, char** argv) {
 
   // Two outputs of one name would keep only the last, and an output over
   // an input would replace what the user wrote.
-  struct named {
-    const std::string* path;
-    std::string name;
-  };
-  const named outputs[] = {{&wav_path, "-o"}, {&state_path, "--state-out"}, {&save_path, "--save-project"}};
-  std::vector<named> others = {{&score_path, "the score"},
-                               {&map_path, "the MIDI map"},
-                               {&project_path, "the --project file"},
-                               {&state_path, "the --state-out file"},
-                               {&save_path, "the --save-project file"}};
-  for (const std::string& p : s.project_paths) others.push_back({&p, "a project the score applies"});
-  for (const named& o : outputs)
-    for (const named& x : others)
-      if (o.path != x.path && same_file(*o.path, *x.path)) {
-        std::fprintf(stderr, "j6play: %s %s names %s\n", o.name.c_str(), printable(*o.path).c_str(), x.name.c_str());
-        return 2;
-      }
+  std::vector<named_file> files = {{score_path, false, "", "the score"},
+                                   {map_path, false, "", "the MIDI map"},
+                                   {project_path, false, "", "the --project file"}};
+  for (const std::string& p : s.project_paths) files.push_back({p, false, "", "a project the score applies"});
+  files.push_back({wav_path, true, "-o", "the -o file"});
+  files.push_back({state_path, true, "--state-out", "the --state-out file"});
+  files.push_back({save_path, true, "--save-project", "the --save-project file"});
+  if (const std::string clash = output_clash(files); !clash.empty()) {
+    std::fprintf(stderr, "j6play: %s\n", clash.c_str());
+    return 2;
+  }
+  // One output may go to standard output ("-"); the report lines then go
+  // to standard error, so that the output stays whole.
+  int to_stdout = 0;
+  for (const std::string* p : {&wav_path, &state_path, &save_path}) to_stdout += *p == "-";
+  if (to_stdout > 1) {
+    std::fprintf(stderr, "j6play: only one output can be standard output (-)\n");
+    return 2;
+  }
+  FILE* lines = to_stdout != 0 ? stderr : stdout;
 
   // Every output is opened before anything is rendered, so that an
   // unwritable path costs no render time.
@@ -339,9 +341,8 @@ int main(int argc, char** argv) {
 
   static j6_engine engine;
   static j6_performance perf;
-  play_score(s, &engine, play_setup{chosen->render, &perf, &projects, blocks}, stdout,
+  play_score(s, &engine, play_setup{chosen->render, &perf, &projects, blocks}, lines,
              wav_path.empty() ? nullptr : &wav);
-  std::fflush(stdout);
 
   // Every output is complete before the first one replaces its target, so
   // that a failed write leaves none of them behind.
@@ -361,5 +362,5 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "j6play: %s\n", io_error.c_str());
       return 1;
     }
-  return 0;
+  return done(0);
 }

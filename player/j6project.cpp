@@ -4,10 +4,12 @@
 //   j6project show FILE              every field as `name value`, in record order
 //   j6project make TEXT -o FILE      the record those lines describe
 //
-// FILE and TEXT may be - for standard input.  Exit status: 0 done; 1 a file
-// could not be read or written; 2 a usage error, a file that is not a
-// record, a record that does not pass validation (its fields are still
-// shown) or a refused text (nothing is written).
+// FILE and TEXT may be - for standard input, and -o - writes the record to
+// standard output.  Exit status: 0 done; 1 a file could not be read or
+// written (standard output included); 2 a usage error (an output that
+// names the text included), a file that is not a record, a record that
+// does not pass validation (its fields are still shown) or a refused text
+// (nothing is written).
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -19,14 +21,22 @@
 #include "printable.h"
 #include "project_file.h"
 #include "project_text.h"
+#include "same_file.h"
+#include "standard_streams.h"
 
 namespace {
 
+int done(int status) { return close_stdout("j6project") ? status : 1; }
+
+// The usage text: on standard output for --help, else on standard error
+// after the reason.
 int usage(const char* why) {
   if (why != nullptr) std::fprintf(stderr, "j6project: %s\n", why);
-  std::fprintf(stderr,
+  std::fprintf(why == nullptr ? stdout : stderr,
                "usage: j6project show FILE          prints every field of a project record\n"
                "       j6project make TEXT -o FILE  writes the record that TEXT's lines describe\n"
+               "       j6project --version\n"
+               "  FILE and TEXT may be - for standard input; -o - writes to standard output\n"
                "  fields left out of TEXT keep the power-on sound's values\n");
   return 2;
 }
@@ -47,12 +57,17 @@ int show(const std::string& path) {
   std::fputs(print_project(p).c_str(), stdout);
   if (const std::string why = project_fault(p); !why.empty()) {
     std::fprintf(stderr, "j6project: %s does not pass validation: %s\n", input_name(path).c_str(), why.c_str());
-    return 2;
+    return done(2);
   }
-  return 0;
+  return done(0);
 }
 
 int make(const std::string& text_path, const std::string& out_path) {
+  if (const std::string clash = output_clash({{text_path, false, "", "the text"}, {out_path, true, "-o", ""}});
+      !clash.empty()) {
+    std::fprintf(stderr, "j6project: %s\n", clash.c_str());
+    return 2;
+  }
   std::string text, error;
   if (const input_read r = read_input(text_path, kProjectFileMaxBytes, &text, &error); r != input_read::ok) {
     std::fprintf(stderr, "j6project: %s\n", error.c_str());
@@ -78,17 +93,25 @@ int make(const std::string& text_path, const std::string& out_path) {
     std::fprintf(stderr, "j6project: %s\n", error.c_str());
     return 1;
   }
-  return 0;
+  return done(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  keep_standard_streams();
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     usage(nullptr);
-    return 0;
+    return done(0);
   }
-  if (argc == 3 && std::strcmp(argv[1], "show") == 0) return show(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("j6project %s\n", J6_VERSION);
+    return done(0);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "show") == 0) {
+    if (argc != 3) return usage(argc < 3 ? "show needs a FILE" : "show reads one FILE");
+    return show(argv[2]);
+  }
   if (argc >= 2 && std::strcmp(argv[1], "make") == 0) {
     std::string text, out;
     for (int i = 2; i < argc; ++i) {

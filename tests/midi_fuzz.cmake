@@ -5,5 +5,5 @@ if(NOT TARGET j6play_core)
 endif()
 j6_reader_fuzzer(midi OPTION J6_MIDI_FUZZ
   SOURCES ${PROJECT_SOURCE_DIR}/player/midi_file.cpp ${PROJECT_SOURCE_DIR}/player/midi_score.cpp
-          ${PROJECT_SOURCE_DIR}/player/score.cpp ${PROJECT_SOURCE_DIR}/player/printable.cpp
+          ${PROJECT_SOURCE_DIR}/player/score.cpp ${PROJECT_SOURCE_DIR}/fileio/printable.cpp
   LIBS j6_midi j6_engine)

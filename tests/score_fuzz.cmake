@@ -4,5 +4,5 @@ if(NOT TARGET j6play_core)
   return()
 endif()
 j6_reader_fuzzer(score OPTION J6_SCORE_FUZZ
-  SOURCES ${PROJECT_SOURCE_DIR}/player/score.cpp ${PROJECT_SOURCE_DIR}/player/printable.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/player/score.cpp ${PROJECT_SOURCE_DIR}/fileio/printable.cpp
   LIBS j6_engine)
