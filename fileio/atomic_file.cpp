@@ -127,16 +127,25 @@ bool atomic_file::open(const std::string& path, std::string* error) {
     mode_ = 0666 & ~mask;
   }
   // The temporary file lives in the target's folder so that the final
-  // rename stays on one file system and is atomic.
+  // rename stays on one file system and is atomic.  The signals that
+  // remove it wait until its name is remembered: one arriving between the
+  // creation and the remembering would leave the file behind.
+  sigset_t cleanup_signals, before;
+  sigemptyset(&cleanup_signals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&cleanup_signals, sig);
+  sigprocmask(SIG_BLOCK, &cleanup_signals, &before);
   std::string tmpl = atomic_temp_template(target_);
   const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return fail(errno, error);
+  const int create_errno = errno;
+  if (fd >= 0) err = remember(tmpl);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) return fail(create_errno, error);
   // mkstemp creates the file private: give it the mode the result must have.
-  if (fchmod(fd, mode_) != 0 || (err = remember(tmpl)) != 0 || (f_ = fdopen(fd, "wb")) == nullptr) {
+  if (err != 0 || fchmod(fd, mode_) != 0 || (f_ = fdopen(fd, "wb")) == nullptr) {
     const int e = err != 0 ? err : errno;
     ::close(fd);
-    forget(tmpl);
     unlink(tmpl.c_str());
+    forget(tmpl);
     return fail(e, error);
   }
   tmp_ = tmpl;
@@ -148,14 +157,19 @@ void atomic_file::write(const void* data, size_t n) {
   if (std::fwrite(data, 1, n, f_) != n) write_errno_ = errno != 0 ? errno : EIO;
 }
 
+void atomic_file::remove_temp() {
+  // Removed before it is forgotten: a signal in between removes it again,
+  // which is harmless, where the other order could leave it behind.
+  if (tmp_.empty()) return;
+  unlink(tmp_.c_str());
+  forget(tmp_);
+  tmp_.clear();
+}
+
 bool atomic_file::fail(int err, std::string* error) {
   *error = "cannot write " + (to_stdout_ ? std::string("standard output") : printable(path_)) + ": " +
            std::strerror(err);
-  if (!tmp_.empty()) {
-    forget(tmp_);
-    unlink(tmp_.c_str());
-    tmp_.clear();
-  }
+  remove_temp();
   return false;
 }
 
@@ -204,9 +218,5 @@ void atomic_file::abandon() {
   finished_ = false;
   if (f_ != nullptr && !to_stdout_) std::fclose(f_);
   f_ = nullptr;
-  if (!tmp_.empty()) {
-    forget(tmp_);
-    unlink(tmp_.c_str());
-    tmp_.clear();
-  }
+  remove_temp();
 }

@@ -62,6 +62,7 @@ class atomic_file {
   bool finished_ = false;
 
   bool fail(int err, std::string* error);
+  void remove_temp();
 };
 
 // The mkstemp template of the temporary file beside `target`: the target's

@@ -28,6 +28,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "atomic_file.h"
@@ -36,7 +37,9 @@
 #include "midi_file.h"
 #include "midi_map_text.h"
 #include "midi_score.h"
+#include "number.h"
 #include "player.h"
+#include "progress.h"
 #include "printable.h"
 #include "project_file.h"
 #include "render_variants.h"
@@ -78,6 +81,10 @@ std::string linked_variants() {
   return s;
 }
 
+// How long a MIDI file may play unless --max-minutes says otherwise: a
+// file of a few bytes can ask for days of frames.
+constexpr uint32_t kMidiMaxMinutes = 60;
+
 // Every run that printed ends here: what it printed must have reached
 // standard output.
 int done(int status) { return close_stdout("j6play") ? status : 1; }
@@ -92,14 +99,20 @@ int usage(const char* why) {
   std::fprintf(why == nullptr ? stdout : stderr,
                "usage: j6play [--variant A|a|b|c] [-o OUT.wav] [--state-out FILE]\n"
                "              [--project FILE] [--save-project FILE] [--print-score]\n"
-               "              [--midi] [--midi-map FILE] [--blocks N] SCORE|SONG.mid\n"
+               "              [--midi] [--midi-map FILE] [--blocks N] [--max-minutes N]\n"
+               "              [--quiet] SCORE|SONG.mid\n"
                "       j6play --midi-map [FILE]   prints the MIDI map (the default, or FILE's)\n"
+               "       j6play --help | --version\n"
                "  SCORE is a regular file, or - for standard input, of at most %zu bytes\n"
-               "  SONG.mid (or any file with --midi) is a Standard MIDI File, format 0 or 1\n"
+               "  SONG.mid (or any file with --midi) is a Standard MIDI File, format 0 or 1, of at\n"
+               "    most %zu bytes, lasting at most %" PRIu32 " minutes unless --max-minutes raises it\n"
                "  --blocks N renders on the device's block schedule, blocks of N frames (1..%u;\n"
                "    the instrument and the plugin use %u)\n"
+               "  -o - writes the WAV to standard output; the lines then go to standard error\n"
+               "  --quiet prints neither the lines nor the progress line of a long render\n"
                "  variants linked in this build (first is the default): %s\n",
-               kScoreMaxBytes, kMaxBlocks, J6_BLOCK_FRAMES, linked_variants().c_str());
+               kScoreMaxBytes, kMidiFileMaxBytes, kMidiMaxMinutes, kMaxBlocks, J6_BLOCK_FRAMES,
+               linked_variants().c_str());
   return 2;
 }
 
@@ -116,27 +129,43 @@ bool ends_with_ci(const std::string& s, const char* tail) {
 
 bool midi_name(const std::string& path) { return ends_with_ci(path, ".mid") || ends_with_ci(path, ".midi"); }
 
-// Whether a path can stand as one token of a score line.
-bool score_token(const std::string& path) {
-  if (path.empty()) return false;
-  for (const char c : path)
-    if (c == ' ' || c == '\t' || c == '#' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  return true;
+// The render the performance layer calls (j6_performance_render reaches the
+// engine through j6_render_stereo): the variant chosen on the command line,
+// counted for the progress line.
+render_fn chosen_render = nullptr;
+render_progress progress;
+
+void counted_render(j6_engine* e, int16_t* out, uint32_t frames) {
+  chosen_render(e, out, frames);
+  progress_add(&progress, frames);
 }
 
-// The render the performance layer calls (j6_performance_render reaches the
-// engine through j6_render_stereo): the variant chosen on the command line.
-render_fn chosen_render = nullptr;
+int run(int argc, char** argv);
 
 }  // namespace
 
-void j6_render_stereo(j6_engine* e, int16_t* out, uint32_t frames) { chosen_render(e, out, frames); }
+void j6_render_stereo(j6_engine* e, int16_t* out, uint32_t frames) { counted_render(e, out, frames); }
 
 int main(int argc, char** argv) {
   keep_standard_streams();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // A huge input is refused on its size before this can happen; what is
+    // left is a machine short of memory, reported instead of an abort.
+    std::fprintf(stderr, "j6play: out of memory\n");
+    return 1;
+  }
+}
+
+namespace {
+
+int run(int argc, char** argv) {
+
   std::string variant_name, wav_path, state_path, score_path, map_path, project_path, save_path;
-  bool variant_given = false, map_given = false, midi_given = false, print = false;
+  bool variant_given = false, map_given = false, midi_given = false, print = false, quiet = false;
   uint32_t blocks = 0;
+  uint32_t max_minutes = kMidiMaxMinutes;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string* into) {
@@ -166,6 +195,16 @@ int main(int argc, char** argv) {
       blocks = static_cast<uint32_t>(v);
     } else if (arg == "--print-score") {
       print = true;
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else if (arg == "--max-minutes") {
+      std::string n;
+      uint64_t v = 0;
+      if (!value(&n)) return usage("--max-minutes needs a number");
+      // A WAV file holds some 27 hours; no song needs more than a day.
+      if (parse_number(n, 24 * 60, &v) != number_read::ok || v == 0)
+        return usage(("--max-minutes takes 1..1440, not " + printable(n)).c_str());
+      max_minutes = static_cast<uint32_t>(v);
     } else if (arg == "--midi") {
       midi_given = true;
     } else if (arg == "--midi-map") {
@@ -225,17 +264,16 @@ int main(int argc, char** argv) {
   chosen_render = chosen->render;
 
   // --project is applied before the first line; a printed score carries it
-  // as its first command, so the path must be one score token.
+  // as its first command.
   j6_project start_project;
   if (!project_path.empty()) {
     std::string reason;
-    if (!read_project_file(project_path, &start_project, &reason)) {
+    if (const project_read r = read_project_file(project_path, &start_project, &reason); r != project_read::ok) {
+      if (r == project_read::unreadable) {
+        std::fprintf(stderr, "j6play: --project: %s\n", reason.c_str());
+        return 1;
+      }
       std::fprintf(stderr, "j6play: project %s refused: %s\n", input_name(project_path).c_str(), reason.c_str());
-      return 2;
-    }
-    if (print && !score_token(project_path)) {
-      std::fprintf(stderr, "j6play: project path %s cannot be written into a score (spaces, '#' or control bytes)\n",
-                   printable(project_path).c_str());
       return 2;
     }
   }
@@ -256,14 +294,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "midi:%zu: %s\n", merr.offset, merr.reason.c_str());
       return 2;
     }
+    if (const uint64_t limit = uint64_t{max_minutes} * 60 * J6_SAMPLE_RATE; song.end_frame > limit) {
+      std::fprintf(stderr,
+                   "j6play: %s lasts %" PRIu64 " frames (%" PRIu64 " minutes), more than the limit of %" PRIu32
+                   " minutes (--max-minutes raises it)\n",
+                   input_name(score_path).c_str(), song.end_frame, song.end_frame / (60 * J6_SAMPLE_RATE), max_minutes);
+      return 2;
+    }
     static j6_engine start;
     static j6_performance perf;
     j6_reset(&start);
     j6_performance_init(&perf);
     if (!project_path.empty()) j6_project_apply(&start_project, &perf, &start);
     midi_score_source source{input_name(score_path), map_path.empty() ? "the default" : input_name(map_path),
-                             project_path};
-    if (!project_path.empty() && !score_token(project_path)) source.project = "";
+                             project_path.empty() ? "" : score_path_token(project_path)};
     text = midi_song_score(song, map, start, source);
     projects_base = "-";
   }
@@ -274,14 +318,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<j6_project> projects;
-  if (!load_score_projects(&s, projects_base, &projects, &err)) {
+  if (const project_read r = load_score_projects(&s, projects_base, &projects, &err); r != project_read::ok) {
     std::fprintf(stderr, "score:%" PRIu32 ": %s\n", err.line, err.reason.c_str());
-    return 2;
+    return r == project_read::unreadable ? 1 : 2;
   }
-  // A text score (or a MIDI score whose --project path could not be written
-  // into it) gets --project as a command before its first line.
-  const bool project_in_text = midi && !project_path.empty() && score_token(project_path);
-  if (!project_path.empty() && !project_in_text) {
+  // A text score gets --project as a command before its first line (a MIDI
+  // score has it as its first command already).
+  if (!project_path.empty() && !midi) {
     score_command c{};
     c.op = score_op::project;
     c.line = 0;
@@ -292,7 +335,15 @@ int main(int argc, char** argv) {
     s.performance = true;
   }
   if (print) {
-    std::fputs(midi ? text.c_str() : print_score(s).c_str(), stdout);
+    // What is printed must read back: a score the reader would refuse is
+    // not printed at all.
+    const std::string printed = midi ? text : print_score(s);
+    if (printed.size() > kScoreMaxBytes) {
+      std::fprintf(stderr, "j6play: the score of %s would be %zu bytes, more than the %zu a score may have\n",
+                   input_name(score_path).c_str(), printed.size(), kScoreMaxBytes);
+      return 2;
+    }
+    std::fputs(printed.c_str(), stdout);
     return done(0);
   }
   if (!wav_path.empty() && s.total_frames > kWavMaxFrames) {
@@ -323,6 +374,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   FILE* lines = to_stdout != 0 ? stderr : stdout;
+  if (quiet) lines = std::fopen("/dev/null", "w");
+  if (lines == nullptr) {
+    std::perror("j6play: /dev/null");
+    return 1;
+  }
 
   // Every output is opened before anything is rendered, so that an
   // unwritable path costs no render time.
@@ -341,8 +397,10 @@ int main(int argc, char** argv) {
 
   static j6_engine engine;
   static j6_performance perf;
-  play_score(s, &engine, play_setup{chosen->render, &perf, &projects, blocks}, lines,
+  progress_start(&progress, s.total_frames, !quiet);
+  play_score(s, &engine, play_setup{counted_render, &perf, &projects, blocks}, lines,
              wav_path.empty() ? nullptr : &wav);
+  progress_end(&progress);
 
   // Every output is complete before the first one replaces its target, so
   // that a failed write leaves none of them behind.
@@ -364,3 +422,5 @@ int main(int argc, char** argv) {
     }
   return done(0);
 }
+
+}  // namespace

@@ -47,9 +47,8 @@ int show(const std::string& path) {
     std::fprintf(stderr, "j6project: %s\n", error.c_str());
     return r == input_read::too_large ? 2 : 1;
   }
-  if (bytes.size() != sizeof(j6_project)) {
-    std::fprintf(stderr, "j6project: %s is %zu bytes, not a %zu-byte project record\n", input_name(path).c_str(),
-                 bytes.size(), sizeof(j6_project));
+  if (std::string why; !project_record_size(bytes, &why)) {
+    std::fprintf(stderr, "j6project: %s is %s\n", input_name(path).c_str(), why.c_str());
     return 2;
   }
   j6_project p;

@@ -86,7 +86,16 @@ bool parse_channel(line_parser& p, size_t index, bool any_allowed, uint8_t* out)
   return true;
 }
 
-bool parse_line(line_parser& p, midi_map* m, uint32_t* manual_line) {
+// The line each entry of the map came from, for refusing a second entry
+// of the same channel and controller: each copy would act on every
+// message, so a map of copies multiplies the work of a song.
+struct map_lines {
+  uint32_t manual[kMidiChannels];
+  uint32_t entry[kMidiMapMaxEntries];
+};
+
+bool parse_line(line_parser& p, midi_map* m, map_lines* lines) {
+  uint32_t* manual_line = lines->manual;
   const std::string_view cmd = p.tok[0];
   if (cmd == "notes") {
     uint8_t ch = 0;
@@ -132,8 +141,13 @@ bool parse_line(line_parser& p, midi_map* m, uint32_t* manual_line) {
         return p.fail("unknown flag '" + printable_token(f) + "' (reversed, toggle or momentary)");
       }
     }
+    for (uint32_t i = 0; i < m->count; ++i)
+      if (m->entries[i].channel == e.channel && m->entries[i].controller == e.controller)
+        return p.fail("channel " + channel_name(e.channel) + " controller " + std::to_string(e.controller) +
+                      " is already mapped on line " + std::to_string(lines->entry[i]));
     if (m->count >= kMidiMapMaxEntries)
       return p.fail("more than " + std::to_string(kMidiMapMaxEntries) + " cc entries");
+    lines->entry[m->count] = p.line;
     m->entries[m->count++] = e;
     return true;
   }
@@ -145,13 +159,13 @@ bool parse_line(line_parser& p, midi_map* m, uint32_t* manual_line) {
 bool parse_midi_map(std::string_view text, midi_map* out, text_error* err) {
   midi_map parsed{};
   for (uint8_t& m : parsed.manual) m = kMidiManualOff;
-  uint32_t manual_line[kMidiChannels] = {};
+  map_lines lines{};
   uint32_t line = 0;
   while (!text.empty()) {
     ++line;
     line_parser p{line, split_tokens(take_line(&text)), err};
     if (p.tok.empty()) continue;
-    if (!parse_line(p, &parsed, manual_line)) {
+    if (!parse_line(p, &parsed, &lines)) {
       midi_map_default(out);
       return false;
     }

@@ -51,7 +51,7 @@ constexpr uint64_t kU8 = UINT8_MAX;
 constexpr uint64_t kU16 = UINT16_MAX;
 constexpr uint64_t kU32 = UINT32_MAX;
 
-bool parse_line(line_parser& p, score_command* c) {
+bool parse_line(line_parser& p, score_command* c, std::string* project_path) {
   std::string_view cmd = p.tok[0];
   c->arg[0] = c->arg[1] = c->arg[2] = c->arg[3] = 0;
   if (cmd == "on") {
@@ -115,11 +115,14 @@ bool parse_line(line_parser& p, score_command* c) {
   if (cmd == "project") {
     c->op = score_op::project;
     if (!p.arity(1, 1, "project FILE")) return false;
-    // A control byte in a path is damage, not a name; and a printed score
-    // could not keep one (a CR at the end of a line ends the line).
-    for (const char ch : p.tok[1])
+    std::string path, why;
+    if (!score_path_from_token(p.tok[1], &path, &why))
+      return p.fail("project path '" + printable_token(p.tok[1]) + "': " + why);
+    // A control byte in a path is damage, not a name.
+    for (const char ch : path)
       if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
         return p.fail("project path '" + printable_token(p.tok[1]) + "' holds a control byte");
+    *project_path = std::move(path);
     return true;
   }
   if (cmd == "swell") {
@@ -141,7 +144,8 @@ bool parse_score(std::string_view text, score* out, score_error* err) {
     if (p.tok.empty()) continue;
     score_command c{};
     c.line = line;
-    if (!parse_line(p, &c)) {
+    std::string project_path;
+    if (!parse_line(p, &c, &project_path)) {
       *out = score{};
       return false;
     }
@@ -149,11 +153,47 @@ bool parse_score(std::string_view text, score* out, score_error* err) {
     if (c.op >= score_op::keys) parsed.performance = true;
     if (c.op == score_op::project) {
       c.arg[0] = static_cast<uint32_t>(parsed.project_paths.size());
-      parsed.project_paths.emplace_back(p.tok[1]);
+      parsed.project_paths.push_back(std::move(project_path));
     }
     parsed.commands.push_back(c);
   }
   *out = std::move(parsed);
+  return true;
+}
+
+std::string score_path_token(std::string_view path) {
+  std::string out;
+  for (const char ch : printable(path)) {
+    if (ch == ' ') out += "\\x20";
+    else if (ch == '#') out += "\\x23";
+    else out += ch;
+  }
+  return out;
+}
+
+bool score_path_from_token(std::string_view token, std::string* path, std::string* why) {
+  const auto hex = [](char h) {
+    return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+  };
+  path->clear();
+  for (size_t i = 0; i < token.size(); ++i) {
+    if (token[i] != '\\') {
+      *path += token[i];
+      continue;
+    }
+    if (i + 1 < token.size() && token[i + 1] == '\\') {
+      *path += '\\';
+      ++i;
+      continue;
+    }
+    if (i + 3 < token.size() && token[i + 1] == 'x' && hex(token[i + 2]) >= 0 && hex(token[i + 3]) >= 0) {
+      *path += static_cast<char>(hex(token[i + 2]) * 16 + hex(token[i + 3]));
+      i += 3;
+      continue;
+    }
+    *why = "a backslash starts \\\\ or \\xNN";
+    return false;
+  }
   return true;
 }
 
@@ -221,7 +261,7 @@ std::string print_score(const score& s) {
         break;
       case score_op::project:
         word("project");
-        word(s.project_paths[c.arg[0]]);
+        word(score_path_token(s.project_paths[c.arg[0]]));
         break;
     }
     out += "\n";

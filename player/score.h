@@ -67,10 +67,11 @@ struct score_field {
 extern const score_field score_fields[];
 extern const size_t score_field_count;
 
-// The largest score the player reads, in bytes: some thousand times a long
-// hand-written score, and small enough that reading and checking one never
-// takes noticeable memory or time.
-inline constexpr size_t kScoreMaxBytes = size_t{16} << 20;
+// The largest score the player reads, in bytes: many thousand times a long
+// hand-written score, and room for the printed score of the longest MIDI
+// file the player reads, which is some eight times as long as the file
+// (the printer refuses a score it could not read back).
+inline constexpr size_t kScoreMaxBytes = size_t{64} << 20;
 
 struct score_command {
   score_op op;
@@ -94,6 +95,13 @@ using score_error = text_error;
 // first malformed line fills `err` (line and a reason naming the offending
 // token) and answers false, leaving `out` empty.
 bool parse_score(std::string_view text, score* out, score_error* err);
+
+// A project path as one score token: a backslash as \\, and a space, a
+// tab, '#' and every byte that is not printable ASCII as \xNN, so that any
+// path reads back (score_path_from_token) whole.
+std::string score_path_token(std::string_view path);
+// The path a project token stands for; false with `why` on a broken escape.
+bool score_path_from_token(std::string_view token, std::string* path, std::string* why);
 
 // The score as text that parse_score reads back to the same commands,
 // each on the line it came from (the lines between are left empty), so

@@ -102,6 +102,7 @@ TEST_F(J6playProgram, RefusesMalformedSongsMapsAndProjectsBeforeRendering) {
   struct refusal {
     std::string args;
     std::string err;
+    int status = 2;
   };
   const refusal cases[] = {
       {q(bad_song) + " -o " + q(dir / "out.wav"), "midi:18: chunk of 8 bytes runs past the end of the file (6 left)\n"},
@@ -111,12 +112,17 @@ TEST_F(J6playProgram, RefusesMalformedSongsMapsAndProjectsBeforeRendering) {
        "j6play: project " + bad_project.string() + " refused: line 2: drive 101 is outside 0..100\n"},
       {q(score_with_project) + " -o " + q(dir / "out.wav"),
        "score:2: project " + (dir / "loud.txt").string() + " refused: line 2: drive 101 is outside 0..100\n"},
-      {q(score_missing), "score:1: project " + (dir / "absent.sound").string() + " refused: cannot read " +
-                             (dir / "absent.sound").string() + ": No such file or directory\n"},
+      // A file that cannot be read is exit status 1, wherever it is named.
+      {q(score_missing),
+       "score:1: project " + (dir / "absent.sound").string() + " refused: cannot read " +
+           (dir / "absent.sound").string() + ": No such file or directory\n",
+       1},
+      {"--project " + q(dir / "absent.sound") + " " + q(song),
+       "j6play: --project: cannot read " + (dir / "absent.sound").string() + ": No such file or directory\n", 1},
   };
   for (const refusal& c : cases) {
     const run_result r = run(c.args);
-    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
     std::vector<std::string> left = leftovers();

@@ -118,6 +118,12 @@ TEST(MidiMap, RefusesABadLineWithItsNumberAndReason) {
       {"cc 1 1 swell upside\n", 1, "unknown flag 'upside' (reversed, toggle or momentary)"},
       {"cc 1 1\n", 1, "missing argument: usage: cc CHANNEL CONTROLLER TARGET [reversed] [toggle|momentary]"},
       {"program 1 2\n", 1, "unknown entry 'program' (notes or cc)"},
+      // A second entry of one channel and controller would act on every
+      // message again: a map of copies multiplies a song's score.
+      {"cc 1 12 drawbar.upper.1\n# the lower one\ncc 1 12 drawbar.lower.1\n", 3,
+       "channel 1 controller 12 is already mapped on line 1"},
+      {"cc any 7 swell\ncc 2 7 swell\ncc any 7 drive reversed\n", 3,
+       "channel any controller 7 is already mapped on line 1"},
   };
   for (const bad_case& c : cases) {
     midi_map m;
@@ -128,7 +134,8 @@ TEST(MidiMap, RefusesABadLineWithItsNumberAndReason) {
     EXPECT_TRUE(same_map(m, default_map())) << c.text;
   }
   std::string many;
-  for (uint32_t i = 0; i <= kMidiMapMaxEntries; ++i) many += "cc any 1 swell\n";
+  for (uint32_t i = 0; i <= kMidiMapMaxEntries; ++i)
+    many += "cc " + std::to_string(1 + i / 128) + " " + std::to_string(i % 128) + " swell\n";
   midi_map m;
   text_error err;
   EXPECT_FALSE(parse_midi_map(many, &m, &err));
@@ -256,6 +263,17 @@ TEST(MidiMap, ControllersScaleReverseToggleAndCommand) {
 
 // The swell as a plain formula: the gain steps toward the target by
 // ceil(gap / divisor) per frame (at least 1), then pcm * gain / 32767.
+// The ramp's pace itself, as a number: one frame after the pedal goes from
+// full to 0 the gain has stepped down by ceil(32767 / 256) = 128.
+TEST(MidiSwell, FirstStepFromFullToSilenceIs128) {
+  swell_stage s;
+  swell_init(&s);
+  swell_set_pedal(&s, 0);
+  int16_t frame[2] = {1000, -1000};
+  swell_process(&s, frame, 1);
+  EXPECT_EQ(s.gain_q15, 32639);
+}
+
 TEST(MidiSwell, MatchesPlainDivisionAndIsTheIdentityAtFull) {
   uint32_t seed = 0x5EED1234;
   std::vector<int16_t> pcm(2 * 4000);
