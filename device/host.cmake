@@ -18,17 +18,29 @@ find_program(J6_DEVICE_CXX arm-none-eabi-g++)
 find_program(J6_DEVICE_NM arm-none-eabi-nm)
 find_path(J6_UNICORN_INCLUDE unicorn/unicorn.h)
 find_library(J6_UNICORN_LIB unicorn)
+find_path(J6_CAPSTONE_INCLUDE capstone/capstone.h)
+find_library(J6_CAPSTONE_LIB capstone)
 
-if(J6_UNICORN_INCLUDE AND J6_UNICORN_LIB)
+if(NOT (J6_UNICORN_INCLUDE AND J6_UNICORN_LIB))
+  message(STATUS "j6_device_run left out: the Unicorn emulator not found (Debian package libunicorn-dev; tools/deps.sh installs it)")
+elseif(NOT (J6_CAPSTONE_INCLUDE AND J6_CAPSTONE_LIB))
+  # The run estimates cycles from each executed instruction's decoding;
+  # without the disassembler it could only count instructions.
+  message(STATUS "j6_device_run left out: the Capstone disassembler not found (Debian package libcapstone-dev; tools/deps.sh installs it)")
+else()
   find_package(Threads REQUIRED)
+  # The cycle estimate: the timing rules and the counter that feeds them
+  # every instruction the emulator executes (tests/device_cycle_model_test).
+  add_library(j6_cycle_model STATIC ${CMAKE_CURRENT_LIST_DIR}/cycle_model.cpp ${CMAKE_CURRENT_LIST_DIR}/cycle_counter.cpp)
+  target_compile_options(j6_cycle_model PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(j6_cycle_model PUBLIC ${J6_UNICORN_INCLUDE} ${J6_CAPSTONE_INCLUDE} ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(j6_cycle_model PUBLIC ${J6_UNICORN_LIB} ${J6_CAPSTONE_LIB})
   add_executable(j6_device_run ${CMAKE_CURRENT_LIST_DIR}/run.cpp ${CMAKE_CURRENT_LIST_DIR}/scenarios.cpp
                  ${PROJECT_SOURCE_DIR}/bench/workloads.cpp)
   target_compile_options(j6_device_run PRIVATE -Wall -Wextra -Werror)
-  target_include_directories(j6_device_run PRIVATE ${J6_UNICORN_INCLUDE} ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/native
+  target_include_directories(j6_device_run PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/native
                              ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/midi)
-  target_link_libraries(j6_device_run PRIVATE j6_render_A_impl j6_render_fast j6_engine ${J6_UNICORN_LIB} Threads::Threads)
-else()
-  message(STATUS "j6_device_run left out: the Unicorn emulator not found (Debian package libunicorn-dev; tools/deps.sh installs it)")
+  target_link_libraries(j6_device_run PRIVATE j6_render_A_impl j6_render_fast j6_engine j6_cycle_model Threads::Threads)
 endif()
 
 if(NOT J6_DEVICE_CXX)

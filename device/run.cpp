@@ -21,9 +21,11 @@
 //
 // Exit status 0 when every hash matched and every scenario ran, 1 otherwise,
 // 2 for a usage error.
+#include <cxxabi.h>
 #include <elf.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "cycle_counter.h"
 #include "mailbox.h"
 #include "render_variants.h"
 #include "scenarios.h"
@@ -51,6 +54,12 @@ struct image {
   uint32_t stack_bottom = 0, stack_bytes = 0;  // the reserved stack (.stack)
   // [begin, end) of the compiler's 64-bit division routines in the image
   std::vector<std::pair<uint32_t, uint32_t>> division_helpers;
+  struct symbol {
+    uint32_t begin, end;
+    bool function;
+    std::string name;
+  };
+  std::vector<symbol> symbols;  // functions and objects with a size, by address
 };
 
 bool is_division_helper(const char* name) {
@@ -118,49 +127,50 @@ bool load_image(const char* path, image* img) {
     for (uint32_t at = 0; at + sizeof(Elf32_Sym) <= s.sh_size; at += sizeof(Elf32_Sym)) {
       Elf32_Sym sym;
       std::memcpy(&sym, b.data() + s.sh_offset + at, sizeof sym);
-      if (ELF32_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_name >= strings.sh_size ||
+      const unsigned type = ELF32_ST_TYPE(sym.st_info);
+      if ((type != STT_FUNC && type != STT_OBJECT) || sym.st_name >= strings.sh_size ||
           strings.sh_offset + strings.sh_size > b.size())
         continue;
       const char* name = reinterpret_cast<const char*>(b.data() + strings.sh_offset + sym.st_name);
-      if (!memchr(name, 0, strings.sh_size - sym.st_name) || !is_division_helper(name)) continue;
-      const uint32_t begin = sym.st_value & ~1u;
-      img->division_helpers.emplace_back(begin, begin + sym.st_size);
+      if (!memchr(name, 0, strings.sh_size - sym.st_name)) continue;
+      const uint32_t begin = type == STT_FUNC ? sym.st_value & ~1u : sym.st_value;
+      if (sym.st_size) img->symbols.push_back({begin, begin + sym.st_size, type == STT_FUNC, name});
+      if (type == STT_FUNC && is_division_helper(name)) img->division_helpers.emplace_back(begin, begin + sym.st_size);
     }
   }
+  std::sort(img->symbols.begin(), img->symbols.end(),
+            [](const image::symbol& x, const image::symbol& y) { return x.begin < y.begin; });
   return true;
 }
 
-// Thumb-2 instructions in a straight run of code: a halfword whose top five
-// bits are 11101, 11110 or 11111 starts a 32-bit instruction.  Counting
-// whole translated blocks counts the conditional instructions of an IT
-// block whose condition fails as well, which the core still issues and
-// spends a cycle on (the emulator's per-instruction hook leaves them out:
-// 4.3% of legacyhash's instructions with the optimised core).
-uint32_t thumb_instructions(uc_engine* uc, uint64_t address, uint32_t size) {
-  std::vector<uint8_t> code(size);
-  if (size == 0 || uc_mem_read(uc, address, code.data(), size) != UC_ERR_OK) return 0;
-  uint32_t n = 0;
-  for (uint32_t i = 0; i + 1 < size; ++n) {
-    const uint16_t hw = static_cast<uint16_t>(code[i] | code[i + 1] << 8);
-    i += (hw >> 11) >= 0x1D ? 4 : 2;
+// The costliest call of a count, per frame: compared without division,
+// a/b > c/d  <=>  a*d > c*b.
+struct worst_call {
+  uint64_t amount = 0, frames = 1, call = 0;
+  void offer(uint64_t a, uint64_t f, uint64_t number) {
+    if (f && a * frames > amount * f) {
+      amount = a;
+      frames = f;
+      call = number;
+    }
   }
-  return n;
-}
+  double per_frame() const { return static_cast<double>(amount) / static_cast<double>(frames); }
+};
 
 struct run_state {
   uint32_t select = 0;
-  bool counting = false;
   bool done = false;
   uint32_t status = 0;
   uint32_t hash_lo = 0, hash_hi = 0;
-  uint64_t call_instructions = 0;  // of the render call in progress
-  uint64_t instructions = 0, frames = 0;
-  uint64_t worst_instructions = 0, worst_frames = 1;  // costliest call, per frame
-  uint64_t calls = 0, worst_call = 0;                 // counted render calls; the costliest's number from 1
-  std::vector<std::pair<uint64_t, uint32_t>> block_cache;  // per halfword of code: (size, count)
-  uint64_t code_base = 0;
-  const image* img = nullptr;
-  uint64_t division_instructions = 0;  // inside the 64-bit division routines
+  uint32_t wait_states = 5;
+  cycle_counter counter;
+  cycle_counts total;  // of every counted render call
+  uint64_t frames = 0, calls = 0;  // counted render calls, numbered from 1
+  worst_call worst_instructions, worst_cycles, worst_waiting;  // at 0 and at wait_states
+  bool flash_detail = false;          // --flash-reads
+  std::vector<uint64_t> flash_words;  // reads per word of flash
+  bool profile = false;               // --profile
+  std::vector<uint64_t> code_cycles, code_reads;  // per halfword of flash
   uint64_t bad_address = 0;  // of the access that stopped the core
   bool bad_access = false;
   std::string error;
@@ -183,22 +193,21 @@ void mailbox_write(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, voi
   const auto v = static_cast<uint32_t>(value);
   switch (offset) {
     case J6_MB_GATE:
-      s->counting = true;
-      s->call_instructions = 0;
+      cycle_counter_open(&s->counter);
       break;
-    case J6_MB_FRAMES:
-      s->counting = false;
-      s->instructions += s->call_instructions;
+    case J6_MB_FRAMES: {
+      const cycle_counts c = cycle_counter_close(&s->counter);
+      s->total.instructions += c.instructions;
+      s->total.cycles += c.cycles;
+      s->total.flash_reads += c.flash_reads;
+      s->total.division_instructions += c.division_instructions;
       s->frames += v;
       ++s->calls;
-      // Compare instructions per frame of this call with the worst so far
-      // without division: a/b > c/d  <=>  a*d > c*b.
-      if (v && s->call_instructions * s->worst_frames > s->worst_instructions * v) {
-        s->worst_instructions = s->call_instructions;
-        s->worst_frames = v;
-        s->worst_call = s->calls;
-      }
+      s->worst_instructions.offer(c.instructions, v, s->calls);
+      s->worst_cycles.offer(c.cycles, v, s->calls);
+      s->worst_waiting.offer(c.cycles_at(s->wait_states), v, s->calls);
       break;
+    }
     case J6_MB_HASH_LO: s->hash_lo = v; break;
     case J6_MB_HASH_HI: s->hash_hi = v; break;
     case J6_MB_DONE:
@@ -210,24 +219,8 @@ void mailbox_write(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, voi
   }
 }
 
-void count_block(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
-  auto* s = static_cast<run_state*>(user);
-  if (!s->counting) return;
-  const uint64_t slot = (address - s->code_base) / 2;
-  if (address >= s->code_base && slot < s->block_cache.size()) {
-    auto& c = s->block_cache[slot];
-    if (c.first != size) c = {size, thumb_instructions(uc, address, size)};
-    s->call_instructions += c.second;
-    for (const auto& h : s->img->division_helpers)
-      if (address >= h.first && address < h.second) s->division_instructions += c.second;
-  } else {
-    s->call_instructions += thumb_instructions(uc, address, size);
-  }
-}
-
 bool emulate(const image& img, uint32_t scenario, run_state* s) {
   s->select = scenario;
-  s->img = &img;
   uc_engine* uc = nullptr;
   if (uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_THUMB | UC_MODE_MCLASS), &uc) != UC_ERR_OK) {
     s->error = "cannot open the emulator";
@@ -254,14 +247,30 @@ bool emulate(const image& img, uint32_t scenario, run_state* s) {
       return false;
     }
   }
-  // The code lives in the region that holds the entry point.
+  // The flash is the region that holds the entry point.
   for (const auto& r : img.regions)
     if (img.entry >= r.first && img.entry < r.second) {
-      s->code_base = r.first;
-      s->block_cache.assign((r.second - r.first) / 2, {0, 0});
+      s->counter.flash_begin = r.first;
+      s->counter.flash_end = r.second;
     }
-  uc_hook block_hook, bad_hook;
-  uc_hook_add(uc, &block_hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(count_block), s, 1, 0);
+  s->counter.division_helpers = img.division_helpers;
+  if (s->flash_detail) {
+    s->flash_words.assign((s->counter.flash_end - s->counter.flash_begin) / 4, 0);
+    s->counter.flash_words = &s->flash_words;
+  }
+  if (s->profile) {
+    s->counter.code_cycles = &s->code_cycles;
+    s->counter.code_reads = &s->code_reads;
+  }
+  if (!cycle_counter_attach(&s->counter, uc)) {
+    s->error = "cannot set up the cycle counter (Capstone or the emulator's hooks)";
+    return false;
+  }
+  struct detach {
+    cycle_counter* c;
+    ~detach() { cycle_counter_detach(c); }
+  } detach_before_close{&s->counter};
+  uc_hook bad_hook;
   uc_hook_add(uc, &bad_hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(record_bad_access), s, 1, 0);
   uint32_t sp = img.initial_sp;
   uc_reg_write(uc, UC_ARM_REG_SP, &sp);
@@ -305,8 +314,101 @@ const char* verdict(double instructions_per_frame) {
   return instructions_per_frame <= static_cast<double>(kCyclesPerFrame) ? "yes" : "no";
 }
 
+std::string demangled(const std::string& name) {
+  int status = 0;
+  char* d = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+  if (status != 0 || d == nullptr) return name;
+  std::string r(d);
+  std::free(d);
+  for (const std::string cut : {"(anonymous namespace)::", "{anonymous}::"})
+    for (size_t at; (at = r.find(cut)) != std::string::npos;) r.erase(at, cut.size());
+  return r;
+}
+
+// The image's function at `address` (index into img.symbols), or -1.
+long function_at(const image& img, uint32_t address, size_t* hint) {
+  size_t& k = *hint;
+  while (k < img.symbols.size() && (img.symbols[k].end <= address || !img.symbols[k].function)) {
+    if (img.symbols[k].begin > address) return -1;
+    ++k;
+  }
+  if (k < img.symbols.size() && img.symbols[k].begin <= address) return static_cast<long>(k);
+  return -1;
+}
+
+// Where each scenario's cycles go, per frame, by function.
+void print_profile(const image& img, const std::vector<uint32_t>& chosen, const std::vector<run_state>& states,
+                   uint32_t wait_states) {
+  std::printf("\ncycles per stereo frame by function (the 12 costliest of each scenario at %" PRIu32
+              " wait states)\n", wait_states);
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const run_state& s = states[i];
+    if (!j6_scenarios[chosen[i]].run || s.frames == 0) continue;
+    struct row {
+      uint64_t cycles = 0, reads = 0;
+      std::string name;
+    };
+    std::vector<row> rows;
+    long last = -2;
+    size_t hint = 0;
+    for (size_t h = 0; h < s.code_cycles.size(); ++h) {
+      if (s.code_cycles[h] == 0 && s.code_reads[h] == 0) continue;
+      const long f = function_at(img, s.counter.flash_begin + static_cast<uint32_t>(2 * h), &hint);
+      if (f != last || rows.empty()) {
+        rows.push_back({0, 0, f >= 0 ? demangled(img.symbols[static_cast<size_t>(f)].name) : "(no symbol)"});
+        last = f;
+      }
+      rows.back().cycles += s.code_cycles[h];
+      rows.back().reads += s.code_reads[h];
+    }
+    const auto at_w = [&](const row& r) { return r.cycles + wait_states * r.reads; };
+    std::stable_sort(rows.begin(), rows.end(), [&](const row& x, const row& y) { return at_w(x) > at_w(y); });
+    const double f = static_cast<double>(s.frames);
+    std::printf("%s:%10s %10s %12s\n", j6_scenarios[chosen[i]].name, "0 ws", "reads", "at the ws");
+    for (size_t j = 0; j < rows.size() && j < 12; ++j)
+      std::printf("  %9.1f %10.1f %12.1f  %s\n", static_cast<double>(rows[j].cycles) / f,
+                  static_cast<double>(rows[j].reads) / f, static_cast<double>(at_w(rows[j])) / f,
+                  rows[j].name.substr(0, 110).c_str());
+  }
+}
+
+// Where each scenario's reads from flash go, per frame: the tables by name,
+// literal pools by the function that holds them.
+void print_flash_readers(const image& img, const std::vector<uint32_t>& chosen, const std::vector<run_state>& states) {
+  std::printf("\ndata reads from flash per stereo frame, by what they read (the %d largest of each scenario)\n", 8);
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const run_state& s = states[i];
+    if (!j6_scenarios[chosen[i]].run || s.frames == 0) continue;
+    std::vector<std::pair<uint64_t, std::string>> by_symbol;
+    uint64_t unnamed = 0;
+    size_t k = 0;
+    for (size_t w = 0; w < s.flash_words.size(); ++w) {
+      if (s.flash_words[w] == 0) continue;
+      const uint32_t a = s.counter.flash_begin + static_cast<uint32_t>(4 * w);
+      while (k < img.symbols.size() && img.symbols[k].end <= a) ++k;
+      if (k < img.symbols.size() && img.symbols[k].begin <= a) {
+        const image::symbol& sym = img.symbols[k];
+        const std::string label = sym.function ? "literals of " + demangled(sym.name) : sym.name;
+        if (by_symbol.empty() || by_symbol.back().second != label)
+          by_symbol.emplace_back(0, label);
+        by_symbol.back().first += s.flash_words[w];
+      } else {
+        unnamed += s.flash_words[w];
+      }
+    }
+    std::stable_sort(by_symbol.begin(), by_symbol.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::printf("%s: %.1f in all\n", j6_scenarios[chosen[i]].name,
+                static_cast<double>(s.total.flash_reads) / static_cast<double>(s.frames));
+    for (size_t j = 0; j < by_symbol.size() && j < 8; ++j)
+      std::printf("  %9.1f  %s\n", static_cast<double>(by_symbol[j].first) / static_cast<double>(s.frames),
+                  by_symbol[j].second.c_str());
+    if (unnamed) std::printf("  %9.1f  (no symbol)\n", static_cast<double>(unnamed) / static_cast<double>(s.frames));
+  }
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: j6_device_run [--variant A|a|b|c] [--jobs N] IMAGE.elf [SCENARIO...]\nscenarios:");
+  std::fprintf(stderr, "usage: j6_device_run [--variant A|a|b|c] [--jobs N] [--wait-states W] [--flash-reads] [--profile] IMAGE.elf [SCENARIO...]\nscenarios:");
   for (uint32_t i = 0; i < j6_scenario_count; ++i) std::fprintf(stderr, " %s", j6_scenarios[i].name);
   std::fprintf(stderr, "\n");
   return 2;
@@ -316,6 +418,9 @@ int usage() {
 
 int main(int argc, char** argv) {
   char variant = 'A';
+  uint32_t wait_states = 5;
+  bool flash_detail = false;
+  bool profile = false;
   unsigned jobs = std::thread::hardware_concurrency();
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
@@ -324,6 +429,13 @@ int main(int argc, char** argv) {
       variant = argv[++arg][0];
     } else if (std::strcmp(argv[arg], "--jobs") == 0 && arg + 1 < argc && std::atoi(argv[arg + 1]) > 0) {
       jobs = static_cast<unsigned>(std::atoi(argv[++arg]));
+    } else if (std::strcmp(argv[arg], "--wait-states") == 0 && arg + 1 < argc && std::strlen(argv[arg + 1]) <= 2 &&
+               std::strspn(argv[arg + 1], "0123456789") == std::strlen(argv[arg + 1]) && argv[arg + 1][0]) {
+      wait_states = static_cast<uint32_t>(std::atoi(argv[++arg]));
+    } else if (std::strcmp(argv[arg], "--flash-reads") == 0) {
+      flash_detail = true;
+    } else if (std::strcmp(argv[arg], "--profile") == 0) {
+      profile = true;
     } else {
       std::fprintf(stderr, "j6_device_run: unknown or incomplete option %s\n", argv[arg]);
       return usage();
@@ -354,6 +466,11 @@ int main(int argc, char** argv) {
     if (j6_scenarios[chosen[i]].run) expected[i] = j6_scenarios[chosen[i]].run(&host_engine, host_render(variant), host_render(variant));
 
   std::vector<run_state> states(chosen.size());
+  for (run_state& s : states) {
+    s.wait_states = wait_states;
+    s.flash_detail = flash_detail;
+    s.profile = profile;
+  }
   std::vector<bool> ran(chosen.size(), false);
   std::fprintf(stderr, "j6_device_run: %zu scenario(s) on the emulated core, %u at a time\n", chosen.size(), jobs);
   for (size_t first = 0; first < chosen.size(); first += jobs) {
@@ -364,8 +481,17 @@ int main(int argc, char** argv) {
   }
 
   int failures = 0;
-  std::printf("%-22s %-16s %-16s %-5s %10s %10s %-5s %10s %-5s %6s %8s\n", "scenario", "device hash", "host hash",
-              "equal", "frames", "insn/frame", "fits", "worst call", "fits", "call", "div64");
+  std::printf("cycles by the Cortex-M4 timings (device/cycle_model.h; taken-branch refill 2, 3 before a 32-bit\n"
+              "instruction that starts mid-word), per stereo frame inside j6_render_stereo: the mean over the\n"
+              "scenario and the costliest call; at 0 wait states and at %" PRIu32 " per data read from flash\n"
+              "(instruction fetches counted as cached).  fits: the costliest call against %" PRIu64 " cycles.\n\n",
+              wait_states, kCyclesPerFrame);
+  std::printf("%-22s %-16s %-16s %-5s %7s | %-15s | %-20s | %-20s | %6s %5s %6s\n", "", "", "", "", "",
+              "instructions", "cycles, 0 ws", (std::string("cycles, ") + std::to_string(wait_states) + " ws").c_str(),
+              "flash", "", "");
+  std::printf("%-22s %-16s %-16s %-5s %7s | %7s %7s | %7s %7s %-4s | %7s %7s %-4s | %6s %5s %6s\n", "scenario",
+              "device hash", "host hash", "equal", "frames", "mean", "worst", "mean", "worst", "fits", "mean",
+              "worst", "fits", "reads", "call", "div64");
   for (size_t i = 0; i < chosen.size(); ++i) {
     const run_state& s = states[i];
     const char* name = j6_scenarios[chosen[i]].name;
@@ -381,12 +507,18 @@ int main(int argc, char** argv) {
     }
     const bool equal = got == expected[i];
     failures += !equal;
-    const double mean = s.frames ? static_cast<double>(s.instructions) / static_cast<double>(s.frames) : 0.0;
-    const double worst = static_cast<double>(s.worst_instructions) / static_cast<double>(s.worst_frames);
-    const double division = s.frames ? static_cast<double>(s.division_instructions) / static_cast<double>(s.frames) : 0.0;
-    std::printf("%-22s %016" PRIx64 " %016" PRIx64 " %-5s %10" PRIu64 " %10.1f %-5s %10.1f %-5s %6" PRIu64 " %8.1f\n",
-                name, got, expected[i], equal ? "yes" : "NO", s.frames, mean, verdict(mean), worst, verdict(worst),
-                s.worst_call, division);
+    const double f = s.frames ? static_cast<double>(s.frames) : 1.0;
+    const double cycles0 = static_cast<double>(s.total.cycles) / f;
+    const double cycles_w = static_cast<double>(s.total.cycles_at(wait_states)) / f;
+    std::printf("%-22s %016" PRIx64 " %016" PRIx64 " %-5s %7" PRIu64
+                " | %7.1f %7.1f | %7.1f %7.1f %-4s | %7.1f %7.1f %-4s | %6.1f %5" PRIu64 " %6.1f\n",
+                name, got, expected[i], equal ? "yes" : "NO", s.frames, static_cast<double>(s.total.instructions) / f,
+                s.worst_instructions.per_frame(), cycles0, s.worst_cycles.per_frame(),
+                verdict(s.worst_cycles.per_frame()), cycles_w, s.worst_waiting.per_frame(),
+                verdict(s.worst_waiting.per_frame()), static_cast<double>(s.total.flash_reads) / f,
+                s.worst_waiting.call, static_cast<double>(s.total.division_instructions) / f);
   }
+  if (flash_detail) print_flash_readers(img, chosen, states);
+  if (profile) print_profile(img, chosen, states, wait_states);
   return failures ? 1 : 0;
 }

@@ -27,10 +27,11 @@ packages=(
   # test loads it with, and the tools that read its Turtle files.
   pkgconf lv2-dev libsamplerate0-dev liblilv-dev lilv-utils sordi serdi
   # The device image (Cortex-M4 cross build) and the emulated core it runs
-  # on.  The image links no C or C++ library, so the newlib headers are
-  # enough; the prebuilt newlib the compiler recommends (45 MB to fetch,
-  # 370 MB installed) is not needed, which is why recommends are left out.
-  gcc-arm-none-eabi libnewlib-dev libstdc++-arm-none-eabi-dev libunicorn-dev
+  # on, with the disassembler whose decoding the run's cycle estimate uses.
+  # The image links no C or C++ library, so the newlib headers are enough;
+  # the prebuilt newlib the compiler recommends (45 MB to fetch, 370 MB
+  # installed) is not needed, which is why recommends are left out.
+  gcc-arm-none-eabi libnewlib-dev libstdc++-arm-none-eabi-dev libunicorn-dev libcapstone-dev
 )
 list_only=0
 for extra in "$@"; do
