@@ -15,6 +15,10 @@
 //   the part its crossfade weight needs;
 // - an idle engine past its clearing walk takes the silent shortcut, whose
 //   drawbar ramp stops at the first step that moves nothing.
+// - shaped organ wheels come from tables written at build time
+//   (shaped_wheels.h): whole-wheel tables where the build has them, else
+//   the split tables; on x86-64 the wheel loops over whole-wheel tables run
+//   in SSE2 or, where the processor has it, AVX2 (wheel_kernel.h).
 // Blocks outside these paths (clock wrap inside the block, a moving saw
 // crossfade, an empty block) take the frame-by-frame loop, which is the
 // same arithmetic one frame at a time.
@@ -48,11 +52,16 @@
 #include "rotor.h"
 #include "saw_blend.h"
 #include "scanner.h"
+#include "shaped_wheels.h"
 #include "space.h"
 #include "summing.h"
 #include "tails.h"
 #include "tonewheel.h"
 #include "voicing.h"
+#include "wheel_kernel.h"
+#if J6_WHEEL_VECTOR_X86
+#include "wheel_vector.h"
+#endif
 
 render_path classify_block(const j6_engine* e, uint32_t frames) {
   render_path p{};
@@ -115,15 +124,34 @@ constexpr uint8_t kNoSlot = 0xFF;
 
 // ---- wheels -------------------------------------------------------------------
 
+// The kernel a block's wheel loops use, and the kernels they reached.
+struct kernel_use {
+  wheel_kernel kernel;
+  uint32_t reached;  // bits 1 << kernel
+};
+
+constexpr uint32_t kernel_bit(wheel_kernel k) { return 1u << static_cast<int>(k); }
+
 struct wheel_shape {
   int32_t even;
   int32_t odd;
   int32_t gain;
   const int16_t* saw;
+  const int32_t* table;  // the wheel's whole-wheel table, or null: the split rows
+  shaped_rows rows;
 };
 
-wheel_shape shape_of(const j6_engine* e, uint8_t w) {
-  return {wheel_even_weight(e, w), wheel_odd_weight(e, w), j6_wheel_gain[w], j6_saw_lut[e->saw_band[w]]};
+wheel_shape shape_of(const j6_engine* e, uint8_t w, wheel_kernel k) {
+  wheel_shape s{wheel_even_weight(e, w), wheel_odd_weight(e, w), j6_wheel_gain[w], j6_saw_lut[e->saw_band[w]],
+                nullptr, {}};
+  s.rows = shaped_rows_for(s.even, s.odd);
+#if J6_SHAPED_WHEEL_TABLE
+  // the whole-wheel table holds the wheel's own weights only
+  if (k != wheel_kernel::split && s.even == j6_wheel_even[w] && s.odd == j6_wheel_odd[w]) s.table = j6_shaped_wheel[w];
+#else
+  (void)k;
+#endif
+  return s;
 }
 
 // wheel_sample for a block whose wheel path is K.
@@ -132,9 +160,41 @@ inline int32_t shape_at(const wheel_shape& s, uint32_t p) {
   if constexpr (K == wheel_path::sine)
     return j6_sine[p >> 21];
   else if constexpr (K == wheel_path::organ)
-    return organ_shape(p, s.even, s.odd, s.gain);
+    return s.table != nullptr ? s.table[p >> 20] : shaped_split(s.rows, s.gain, p);
   else
     return saw_shape(s.saw, p);
+}
+
+// Frames [0, n) of one wheel after phase p, scalar: f(i, sample) for each.
+// Returns the phase of the last frame.
+template <wheel_path K, typename F>
+inline uint32_t wheel_run(const wheel_shape& sh, uint32_t p, uint32_t inc, uint32_t n, kernel_use& use, F f) {
+  if constexpr (K == wheel_path::organ) {
+    if (sh.table != nullptr) {
+      use.reached |= kernel_bit(wheel_kernel::table);
+      const int32_t* table = sh.table;
+#pragma GCC unroll 16
+      for (uint32_t i = 0; i < n; ++i) {
+        p += inc;
+        f(i, table[p >> 20]);
+      }
+      return p;
+    }
+    use.reached |= kernel_bit(wheel_kernel::split);
+  }
+#pragma GCC unroll 16
+  for (uint32_t i = 0; i < n; ++i) {
+    p += inc;
+    f(i, shape_at<K>(sh, p));
+  }
+  return p;
+}
+
+// The vector kernel's loops take an organ wheel with a whole-wheel table.
+template <wheel_path K>
+inline bool vector_wheel(const wheel_shape& sh, const kernel_use& use) {
+  return K == wheel_path::organ && sh.table != nullptr &&
+         (use.kernel == wheel_kernel::sse2 || use.kernel == wheel_kernel::avx2);
 }
 
 // The distinct wheels a block samples through the cache, each with the
@@ -178,20 +238,25 @@ uint8_t set_add(const j6_engine* e, wheel_set* s, uint8_t w, uint32_t frames) {
 
 // Frames [start, start + n) of the block, slot k at buf[k * stride + i].
 template <wheel_path K>
-void set_evaluate(const j6_engine* e, wheel_set* s, uint32_t start, uint32_t n, int32_t* buf, uint32_t stride) {
+void set_evaluate(const j6_engine* e, wheel_set* s, uint32_t start, uint32_t n, int32_t* buf, uint32_t stride,
+                  kernel_use& use) {
   for (uint8_t k = 0; k < s->count; ++k) {
     if (s->frames[k] <= start) continue;
     const uint32_t m = s->frames[k] - start < n ? s->frames[k] - start : n;
     const uint8_t w = s->wheel[k];
-    const wheel_shape sh = shape_of(e, w);
+    const wheel_shape sh = shape_of(e, w, use.kernel);
     const uint32_t inc = e->wheel_inc[w];
-    uint32_t p = s->phase[k];
     int32_t* out = buf + k * stride;
-    for (uint32_t i = 0; i < m; ++i) {
-      p += inc;
-      out[i] = shape_at<K>(sh, p);
+#if J6_WHEEL_VECTOR_X86
+    if (vector_wheel<K>(sh, use)) {
+      use.reached |= kernel_bit(use.kernel);
+      s->phase[k] = use.kernel == wheel_kernel::avx2 ? wheel_fill_avx2(sh.table, s->phase[k], inc, out, m)
+                                                     : wheel_fill_sse2(sh.table, s->phase[k], inc, out, m);
+      s->value[k] = out[m - 1];
+      continue;
     }
-    s->phase[k] = p;
+#endif
+    s->phase[k] = wheel_run<K>(sh, s->phase[k], inc, m, use, [out](uint32_t i, int32_t r) { out[i] = r; });
     s->value[k] = out[m - 1];
   }
 }
@@ -427,21 +492,28 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
 
 // One listed wheel over frames [0, n) of a steady chunk, its phase and last
 // sample written back: t[i] += R x wheel_drive, and with Leak also
-// s[i] += R x wheel_leak.  The frame loop is unrolled so that the sums are
-// reached at fixed offsets.
+// s[i] += R x wheel_leak.
 template <wheel_path K, bool Leak>
-void steady_wheel(j6_engine* e, uint8_t c, uint32_t n, int32_t* __restrict t, int32_t* __restrict s) {
-  const wheel_shape sh = shape_of(e, c);
+void steady_wheel(j6_engine* e, uint8_t c, uint32_t n, int32_t* __restrict t, int32_t* __restrict s,
+                  kernel_use& use) {
+  const wheel_shape sh = shape_of(e, c, use.kernel);
   const uint32_t inc = e->wheel_inc[c];
   const int32_t drive = e->wheel_drive[c];
   const int32_t leak = e->wheel_leak[c];
   uint32_t p = e->wheel_phase[c];
-#pragma GCC unroll 16
-  for (uint32_t i = 0; i < n; ++i) {
-    p += inc;
-    const int32_t r = shape_at<K>(sh, p);
-    t[i] += r * drive;
-    if (Leak) s[i] += r * leak;
+#if J6_WHEEL_VECTOR_X86
+  if (vector_wheel<K>(sh, use)) {
+    use.reached |= kernel_bit(use.kernel);
+    int32_t* sums = Leak ? s : nullptr;
+    p = use.kernel == wheel_kernel::avx2 ? wheel_weigh_avx2(sh.table, p, inc, drive, leak, t, sums, n)
+                                         : wheel_weigh_sse2(sh.table, p, inc, drive, leak, t, sums, n);
+  } else
+#endif
+  {
+    p = wheel_run<K>(sh, p, inc, n, use, [t, s, drive, leak](uint32_t i, int32_t r) {
+      t[i] += r * drive;
+      if (Leak) s[i] += r * leak;
+    });
   }
   e->wheel_phase[c] = p;
   e->wheel_value[c] = shape_at<K>(sh, p);  // the last frame's sample (n is at least 1)
@@ -450,7 +522,7 @@ void steady_wheel(j6_engine* e, uint8_t c, uint32_t n, int32_t* __restrict t, in
 // Frames [0, n) of a steady chunk: total = trunc(T / 4096) plus the leakage
 // share of S, T = sum R x wheel_drive, S = sum R x wheel_leak.
 template <wheel_path K>
-void steady_chunk(j6_engine* e, uint32_t n, int32_t* total) {
+void steady_chunk(j6_engine* e, uint32_t n, int32_t* total, kernel_use& use) {
   uint8_t plain[J6_WHEELS], leaking[J6_WHEELS];
   uint8_t np = 0, nl = 0;
   for (uint8_t j = 0; j < e->wheel_list_count; ++j) {
@@ -462,8 +534,8 @@ void steady_chunk(j6_engine* e, uint32_t n, int32_t* total) {
   }
   int32_t t[kSteadyChunk] = {};
   int32_t s[kSteadyChunk] = {};
-  for (uint8_t j = 0; j < np; ++j) steady_wheel<K, false>(e, plain[j], n, t, s);
-  for (uint8_t j = 0; j < nl; ++j) steady_wheel<K, true>(e, leaking[j], n, t, s);
+  for (uint8_t j = 0; j < np; ++j) steady_wheel<K, false>(e, plain[j], n, t, s, use);
+  for (uint8_t j = 0; j < nl; ++j) steady_wheel<K, true>(e, leaking[j], n, t, s, use);
   const int32_t leakage = e->leakage;
   if (leakage != 0)
     for (uint32_t i = 0; i < n; ++i) total[i] = t[i] / 4096 + leakage * s[i] / 2700;
@@ -630,7 +702,8 @@ void chunk_chain(j6_engine* e, const chain_block* b, const render_path& path, ui
 // ---- the block ---------------------------------------------------------------
 
 template <wheel_path K>
-void render_steady(j6_engine* e, const render_path& path, weight_form form, int16_t* out, uint32_t frames) {
+void render_steady(j6_engine* e, const render_path& path, weight_form form, int16_t* out, uint32_t frames,
+                   kernel_use& use) {
   steady_setup(e, frames, form);  // the weights, the wheel list, the wheels brought to the clock
   chain_block chain;
   chain_setup(e, &chain);
@@ -654,9 +727,9 @@ void render_steady(j6_engine* e, const render_path& path, weight_form form, int1
   chain_buffers c;
   for (uint32_t start = 0; start < frames; start += kSteadyChunk) {
     const uint32_t n = frames - start < kSteadyChunk ? frames - start : kSteadyChunk;
-    steady_chunk<K>(e, n, total);
+    steady_chunk<K>(e, n, total, use);
     if (path.percussion) {
-      set_evaluate<K>(e, &ps, start, n, buf, kSteadyChunk);
+      set_evaluate<K>(e, &ps, start, n, buf, kSteadyChunk, use);
       percussion_chunk(e, &pr, start, n, buf, kSteadyChunk, total, sound);
     }
     chunk_chain(e, &chain, path, start, total, sound, c, out + 2 * start, n);
@@ -679,7 +752,7 @@ void render_steady(j6_engine* e, const render_path& path, weight_form form, int1
 }
 
 template <wheel_path K>
-void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t frames) {
+void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t frames, kernel_use& use) {
   wheel_set ws;
   set_clear(&ws);
   voice_run vr;
@@ -703,7 +776,7 @@ void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t
   for (uint32_t start = 0; start < frames; start += kVoiceChunk) {
     const uint32_t n = frames - start < kVoiceChunk ? frames - start : kVoiceChunk;
     if (!vr.settled) vr.settled = !ramp_bars(e, vr.gain);
-    set_evaluate<K>(e, &ws, start, n, buf, kVoiceChunk);
+    set_evaluate<K>(e, &ws, start, n, buf, kVoiceChunk, use);
     std::memset(total, 0, sizeof total);
     std::memset(sound, 0, sizeof sound);
     for (uint8_t k = 0; k < vr.count; ++k) voice_chunk(e, vr.v[k], vr.gain, start, n, buf, total, sound);
@@ -715,41 +788,74 @@ void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t
 }
 
 template <weight_form W, bool Recheck>
-void render_fast(j6_engine* e, int16_t* out, uint32_t frames) {
-  if (out == nullptr) return;
+uint32_t render_fast(j6_engine* e, int16_t* out, uint32_t frames, wheel_kernel kernel) {
+  if (out == nullptr) return 0;
+  kernel_use use{kernel, 0};
   render_path path = classify_block(e, frames);
   // c looks at the voices a second time before taking steady-chord mode
   if (Recheck && path.summing == sum_path::steady && !steady_chord_eligible(e)) path.summing = sum_path::voices;
   switch (path.summing) {
     case sum_path::shortcut:
       shortcut(e, out, frames);
-      return;
+      break;
     case sum_path::general:
       render_loop<render_form{true, W, Recheck, decay_form::stepped}>(e, out, frames);
-      return;
+      break;
     case sum_path::steady:
       switch (path.wheels) {
-        case wheel_path::sine: render_steady<wheel_path::sine>(e, path, W, out, frames); return;
-        case wheel_path::organ: render_steady<wheel_path::organ>(e, path, W, out, frames); return;
-        default: render_steady<wheel_path::saw>(e, path, W, out, frames); return;
+        case wheel_path::sine: render_steady<wheel_path::sine>(e, path, W, out, frames, use); break;
+        case wheel_path::organ: render_steady<wheel_path::organ>(e, path, W, out, frames, use); break;
+        default: render_steady<wheel_path::saw>(e, path, W, out, frames, use); break;
       }
+      break;
     case sum_path::voices:
       switch (path.wheels) {
-        case wheel_path::sine: render_voices<wheel_path::sine>(e, path, out, frames); return;
-        case wheel_path::organ: render_voices<wheel_path::organ>(e, path, out, frames); return;
-        default: render_voices<wheel_path::saw>(e, path, out, frames); return;
+        case wheel_path::sine: render_voices<wheel_path::sine>(e, path, out, frames, use); break;
+        case wheel_path::organ: render_voices<wheel_path::organ>(e, path, out, frames, use); break;
+        default: render_voices<wheel_path::saw>(e, path, out, frames, use); break;
       }
+      break;
   }
+  return use.reached;
 }
 
 }  // namespace
 
+bool wheel_kernel_available(wheel_kernel k) {
+  switch (k) {
+    case wheel_kernel::split: return true;
+    case wheel_kernel::table: return J6_SHAPED_WHEEL_TABLE != 0;
+#if J6_WHEEL_VECTOR_X86
+    case wheel_kernel::sse2: return true;
+    case wheel_kernel::avx2: return wheel_vector_has_avx2();
+#else
+    default: return false;
+#endif
+  }
+  return false;
+}
+
+wheel_kernel wheel_kernel_best() {
+  wheel_kernel best = wheel_kernel::split;
+  for (int k = 1; k < kWheelKernels; ++k)
+    if (wheel_kernel_available(static_cast<wheel_kernel>(k))) best = static_cast<wheel_kernel>(k);
+  return best;
+}
+
+uint32_t render_fast_with(char variant, wheel_kernel k, j6_engine* e, int16_t* out, uint32_t frames) {
+  switch (variant) {
+    case 'a': return render_fast<weight_form::bank_table, false>(e, out, frames, k);
+    case 'b': return render_fast<weight_form::per_voice, false>(e, out, frames, k);
+    default: return render_fast<weight_form::per_voice, true>(e, out, frames, k);
+  }
+}
+
 void j6_render_stereo_a(j6_engine* e, int16_t* out, uint32_t frames) {
-  render_fast<weight_form::bank_table, false>(e, out, frames);
+  render_fast<weight_form::bank_table, false>(e, out, frames, wheel_kernel_best());
 }
 void j6_render_stereo_b(j6_engine* e, int16_t* out, uint32_t frames) {
-  render_fast<weight_form::per_voice, false>(e, out, frames);
+  render_fast<weight_form::per_voice, false>(e, out, frames, wheel_kernel_best());
 }
 void j6_render_stereo_c(j6_engine* e, int16_t* out, uint32_t frames) {
-  render_fast<weight_form::per_voice, true>(e, out, frames);
+  render_fast<weight_form::per_voice, true>(e, out, frames, wheel_kernel_best());
 }

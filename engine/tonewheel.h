@@ -14,14 +14,20 @@
 // 266 / 256, so organ samples stay within 35798.  All products fit in 32 bits.
 int32_t wheel_sample(const j6_engine* e, uint8_t w);
 
-// The shaped organ wheel at phase p (safe 0): the fundamental, the second
-// and third harmonics weighted `even` and `odd` (0 where the wheel's
-// increment cuts them), scaled by the wheel's gain in 1/256.
-inline int32_t organ_shape(uint32_t p, int32_t even, int32_t odd, int32_t gain) {
-  int32_t o = j6_sine[p >> 21];
-  o += j6_sine[(p >> 20) & 2047] * even / 288;
-  o += j6_sine[((p >> 21) * 3) & 2047] * odd / 380;
+// The shaped organ wheel at phase p (safe 0) over a sine table: the
+// fundamental, the second and third harmonics weighted `even` and `odd` (0
+// where the wheel's increment cuts them), scaled by the wheel's gain in
+// 1/256.  Every term reads p >> 20 alone, which is what lets the wheel
+// tables (shaped_wheels.h) hold it exactly; their generator calls this.
+inline int32_t organ_shape_over(const int16_t* sine, uint32_t p, int32_t even, int32_t odd, int32_t gain) {
+  int32_t o = sine[p >> 21];
+  o += sine[(p >> 20) & 2047] * even / 288;
+  o += sine[((p >> 21) * 3) & 2047] * odd / 380;
   return o * gain / 256;
+}
+
+inline int32_t organ_shape(uint32_t p, int32_t even, int32_t odd, int32_t gain) {
+  return organ_shape_over(j6_sine, p, even, odd, gain);
 }
 
 // Harmonic weights of wheel w, 0 where its increment puts the harmonic at

@@ -5,7 +5,16 @@ j6_gtest(engine_tests
     ${CMAKE_CURRENT_LIST_DIR}/engine_keying_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_render_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_variants_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_shaped_wheels_test.cpp
   LIBS j6_render_A j6_render_A_impl j6_render_fast)
+
+# The vector wheel loops use the vector registers for integer lanes; their
+# object code must hold no floating-point arithmetic (the other firmware
+# libraries prove that by building without the vector registers at all).
+if(TARGET j6_wheel_vector)
+  add_test(NAME wheel_vector_no_float
+           COMMAND ${PROJECT_SOURCE_DIR}/tools/check_no_float_ops.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:j6_wheel_vector>)
+endif()
 
 # The plain render form against the optimised variants, block by block; the
 # long run is the same harness in a program of its own (tools/differential-run).

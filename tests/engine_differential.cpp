@@ -7,17 +7,22 @@
 
 #include "engine_record_fields.h"
 #include "render_variants.h"
+#include "wheel_kernel.h"
 #include "xorshift32.h"
 
 namespace {
 
-using render_fn = void (*)(j6_engine*, int16_t*, uint32_t);
+constexpr char kOptimised[] = {'a', 'b', 'c'};
+constexpr const char* kKernelName[kWheelKernels] = {"split", "table", "sse2", "avx2"};
 
-struct variant {
-  const char* name;
-  render_fn render;
-};
-constexpr variant kOptimised[] = {{"a", j6_render_stereo_a}, {"b", j6_render_stereo_b}, {"c", j6_render_stereo_c}};
+// The wheel kernels this build and processor run; the run takes them in
+// turn, block by block, so that each variant meets each one.
+std::vector<wheel_kernel> available_kernels() {
+  std::vector<wheel_kernel> k;
+  for (int i = 0; i < kWheelKernels; ++i)
+    if (wheel_kernel_available(static_cast<wheel_kernel>(i))) k.push_back(static_cast<wheel_kernel>(i));
+  return k;
+}
 
 constexpr uint32_t kLongestBlock = 5000;
 constexpr int16_t kGuard = 0x5A5A;  // written after the block: must stay
@@ -528,6 +533,20 @@ std::string diff_coverage::missing() const {
   for (int i = 0; i < 2; ++i)
     for (int k = 0; k < 2; ++k)
       need(percussion[i][k] > 0, std::string("percussion ") + (k ? "sounding" : "idle") + " in " + summing_name[i + 1]);
+  for (int k = 0; k < kWheelKernels; ++k)
+    if (wheel_kernel_available(static_cast<wheel_kernel>(k)))
+      for (int i = 0; i < 2; ++i)
+        need(kernel_reached[i][k] > 0,
+             std::string(kKernelName[k]) + " wheel kernel in summing path " + summing_name[i + 1]);
+  return s;
+}
+
+std::string diff_coverage::kernels() const {
+  std::string s = "; wheel kernels reached (steady/voices blocks):";
+  for (int k = 0; k < kWheelKernels; ++k)
+    if (wheel_kernel_available(static_cast<wheel_kernel>(k)))
+      s += std::string(" ") + kKernelName[k] + " " + std::to_string(kernel_reached[0][k]) + "/" +
+           std::to_string(kernel_reached[1][k]);
   return s;
 }
 
@@ -539,13 +558,14 @@ std::string diff_coverage::summary() const {
          std::to_string(kFlagCombinations) + "; silent shortcut " + n(silent_shortcut) + " blocks (" +
          n(silent_entries) + " entries, " + n(silent_exits) + " exits); steady chord " + n(steady_chord) + " (" +
          n(steady_entries) + " entries, " + n(steady_exits) + " exits); shared wheel " + n(shared_wheel) +
-         "; rotor stopped " + n(rotor_stopped) + "; clock wraps " + n(clock_wrap) + "; steals " + n(steals);
+         "; rotor stopped " + n(rotor_stopped) + "; clock wraps " + n(clock_wrap) + "; steals " + n(steals) + kernels();
 }
 
 std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov, const diff_hook& hook) {
   static j6_engine ref, got;
   std::vector<int16_t> pcm_ref(2 * kLongestBlock + 2), pcm_got(2 * kLongestBlock + 2);
   j6_reset(&ref);
+  const std::vector<wheel_kernel> kernels = available_kernels();
   scenario s{{seed ? seed : 1}, ref, cov};
   bool was_silent = false, was_steady = false;
   for (uint64_t block = 0; block < blocks; ++block) {
@@ -583,21 +603,28 @@ std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov,
     const size_t samples = 2 * static_cast<size_t>(frames);
     std::fill(pcm_ref.begin(), pcm_ref.end(), kGuard);
     j6_render_stereo_A(&ref, null_out ? nullptr : pcm_ref.data(), frames);
-    for (const variant& v : kOptimised) {
+    const render_path path = classify_block(&before, frames);
+    for (size_t vi = 0; vi < sizeof kOptimised; ++vi) {
+      const wheel_kernel kernel = kernels[(block + vi) % kernels.size()];
+      const std::string name = std::string(1, kOptimised[vi]) + " (" + kKernelName[static_cast<int>(kernel)] + " wheels)";
+      const char* vname = name.c_str();
       std::memcpy(&got, &before, sizeof got);
       std::fill(pcm_got.begin(), pcm_got.end(), kGuard);
-      v.render(&got, null_out ? nullptr : pcm_got.data(), frames);
+      const uint32_t reached = render_fast_with(kOptimised[vi], kernel, &got, null_out ? nullptr : pcm_got.data(), frames);
+      if (path.summing == sum_path::steady || path.summing == sum_path::voices)
+        for (int k = 0; k < kWheelKernels; ++k)
+          if (reached & (1u << k)) ++cov.kernel_reached[path.summing == sum_path::steady ? 0 : 1][k];
       for (size_t i = 0; i < samples + 2; ++i)
         if (pcm_ref[i] != pcm_got[i]) {
           char buf[160];
           std::snprintf(buf, sizeof buf, "PCM sample %zu (frame %zu %s%s): A %d, %s %d", i, i / 2,
-                        i % 2 ? "right" : "left", i >= samples ? ", past the block" : "", pcm_ref[i], v.name,
+                        i % 2 ? "right" : "left", i >= samples ? ", past the block" : "", pcm_ref[i], vname,
                         pcm_got[i]);
-          const std::string rec = first_record_difference(ref, got, "A", v.name);
-          return where(seed, block, frames, v.name) + buf + (rec.empty() ? "" : "; first record difference " + rec);
+          const std::string rec = first_record_difference(ref, got, "A", vname);
+          return where(seed, block, frames, vname) + buf + (rec.empty() ? "" : "; first record difference " + rec);
         }
-      const std::string rec = first_record_difference(ref, got, "A", v.name);
-      if (!rec.empty()) return where(seed, block, frames, v.name) + "record field " + rec;
+      const std::string rec = first_record_difference(ref, got, "A", vname);
+      if (!rec.empty()) return where(seed, block, frames, vname) + "record field " + rec;
     }
   }
   return {};

@@ -1,7 +1,8 @@
 // Randomised differential run: the plain render form A against the
 // optimised variants a, b and c, block after block, from one seed.  Every
 // variant renders the same block from the same record; the PCM (with a
-// guard after it) and all record bytes must agree after every block.
+// guard after it) and all record bytes must agree after every block.  The
+// variants take the wheel kernels this machine runs in turn (wheel_kernel.h).
 //
 // The scenario walks through what the optimised core specialises on: every
 // combination of the mode flags switched between blocks, blocks of one
@@ -17,6 +18,7 @@
 
 #include "j6_engine.h"
 #include "render_path.h"
+#include "wheel_kernel.h"
 
 // The mode flags a block can be specialised on, as bits.
 enum diff_flag : uint32_t {
@@ -68,6 +70,10 @@ struct diff_coverage {
   uint64_t space[4] = {};             // off, echo, reverb, both
   uint64_t percussion[2][2] = {};     // steady, voices x idle, sounding
   void tally(const render_path& p);
+  // Blocks on which each available wheel kernel (wheel_kernel.h) ran its
+  // wheel loops, as the render itself reports: steady, voices x kernel.
+  uint64_t kernel_reached[2][kWheelKernels] = {};
+  std::string kernels() const;
 
   // Names what was never reached, or "" when everything was.
   std::string missing() const;

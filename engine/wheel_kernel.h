@@ -1,0 +1,28 @@
+// How the fast core (variants a, b and c) forms its shaped organ wheel
+// samples, and its entry with the form chosen by the caller.  Every kernel
+// gives the same samples (shaped_wheels.h); the public entries take the
+// best the machine runs, and the differential test drives each in turn.
+#pragma once
+
+#include <cstdint>
+
+#include "j6_engine.h"
+
+enum class wheel_kernel : uint8_t {
+  split,  // split tables, a sample at a time: the device's form
+  table,  // whole-wheel tables, a sample at a time
+  sse2,   // whole-wheel tables, the wheel loops in SSE2 (x86-64)
+  avx2,   // whole-wheel tables, the wheel loops in AVX2 with gathers
+};
+inline constexpr int kWheelKernels = 4;
+
+// Whether this build has the kernel and this processor runs it.
+bool wheel_kernel_available(wheel_kernel k);
+// The kernel the public entries use: the last available one above.
+wheel_kernel wheel_kernel_best();
+
+// Variant v ('a', 'b' or 'c') with kernel k, which must be available.
+// Returns the kernels whose wheel loops ran during the call, as bits
+// 1 << k: a wheel outside the whole-wheel tables' weights takes the split
+// form, and a block without shaped organ wheels reaches none.
+uint32_t render_fast_with(char variant, wheel_kernel k, j6_engine* e, int16_t* out, uint32_t frames);

@@ -1,0 +1,145 @@
+// SSE2 and AVX2 forms of the wheel loops (wheel_vector.h).  Frames go
+// four (SSE2) or eight (AVX2) at a time; the frames left over take the
+// scalar step, so every n is exact.
+//
+// Scaling and overflow: lanes hold the same 32-bit values as the scalar
+// loop; a product r x drive or r x leak is below 35798 x 2^15 < 2^31 and
+// the sums stay below 2^31 (render_fast.cpp), so the wrapping vector
+// arithmetic meets the scalar int32 arithmetic value for value.
+#include "wheel_vector.h"
+
+#include <immintrin.h>
+
+namespace {
+
+// The phases of frames 1..4 after p: p + inc, ..., p + 4 inc.
+inline __m128i phases4(uint32_t p, uint32_t inc) {
+  return _mm_setr_epi32(static_cast<int>(p + inc), static_cast<int>(p + 2 * inc), static_cast<int>(p + 3 * inc),
+                        static_cast<int>(p + 4 * inc));
+}
+
+// Four table entries at the lanes' indices; SSE2 has no gather.
+inline __m128i lookup4(const int32_t* table, __m128i index) {
+  alignas(16) uint32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+  return _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+}
+
+// The low 32 bits of each lane's product with w (SSE2 multiplies only the
+// even lanes, 32 x 32 to 64 bits; the low half is the same signed or not).
+inline __m128i mul_low4(__m128i a, __m128i w) {
+  const __m128i even = _mm_mul_epu32(a, w);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), w);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+inline __m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store4(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+[[gnu::target("avx2")]] inline __m256i phases8(uint32_t p, uint32_t inc) {
+  const __m256i k = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+  return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(p)),
+                          _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(inc)), k));
+}
+
+[[gnu::target("avx2")]] inline __m256i gather8(const int32_t* table, __m256i phase) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), _mm256_srli_epi32(phase, 20), 4);
+}
+
+[[gnu::target("avx2")]] inline __m256i load8(const int32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+[[gnu::target("avx2")]] inline void store8(int32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The frames [i, n) one at a time, after vector steps that left p at
+// frame i - 1.
+inline uint32_t fill_rest(const int32_t* table, uint32_t p, uint32_t inc, int32_t* out, uint32_t i, uint32_t n) {
+  for (; i < n; ++i) {
+    p += inc;
+    out[i] = table[p >> 20];
+  }
+  return p;
+}
+
+inline uint32_t weigh_rest(const int32_t* table, uint32_t p, uint32_t inc, int32_t drive, int32_t leak, int32_t* t,
+                           int32_t* s, uint32_t i, uint32_t n) {
+  for (; i < n; ++i) {
+    p += inc;
+    const int32_t r = table[p >> 20];
+    t[i] += r * drive;
+    if (s != nullptr) s[i] += r * leak;
+  }
+  return p;
+}
+
+}  // namespace
+
+uint32_t wheel_fill_sse2(const int32_t* table, uint32_t p, uint32_t inc, int32_t* out, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    store4(out + i, lookup4(table, _mm_srli_epi32(phases4(p, inc), 20)));
+    p += 4 * inc;
+  }
+  return fill_rest(table, p, inc, out, i, n);
+}
+
+uint32_t wheel_weigh_sse2(const int32_t* table, uint32_t p, uint32_t inc, int32_t drive, int32_t leak, int32_t* t,
+                          int32_t* s, uint32_t n) {
+  const __m128i d = _mm_set1_epi32(drive);
+  const __m128i l = _mm_set1_epi32(leak);
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i r = lookup4(table, _mm_srli_epi32(phases4(p, inc), 20));
+    p += 4 * inc;
+    store4(t + i, _mm_add_epi32(load4(t + i), mul_low4(r, d)));
+    if (s != nullptr) store4(s + i, _mm_add_epi32(load4(s + i), mul_low4(r, l)));
+  }
+  return weigh_rest(table, p, inc, drive, leak, t, s, i, n);
+}
+
+[[gnu::target("avx2")]] uint32_t wheel_fill_avx2(const int32_t* table, uint32_t p, uint32_t inc, int32_t* out,
+                                                 uint32_t n) {
+  uint32_t i = 0;
+  if (n >= 8) {
+    __m256i phase = phases8(p, inc);
+    const __m256i step = _mm256_set1_epi32(static_cast<int>(8 * inc));
+    for (; i + 8 <= n; i += 8) {
+      store8(out + i, gather8(table, phase));
+      phase = _mm256_add_epi32(phase, step);
+    }
+    p += i * inc;
+  }
+  return fill_rest(table, p, inc, out, i, n);
+}
+
+[[gnu::target("avx2")]] uint32_t wheel_weigh_avx2(const int32_t* table, uint32_t p, uint32_t inc, int32_t drive,
+                                                  int32_t leak, int32_t* t, int32_t* s, uint32_t n) {
+  uint32_t i = 0;
+  if (n >= 8) {
+    __m256i phase = phases8(p, inc);
+    const __m256i step = _mm256_set1_epi32(static_cast<int>(8 * inc));
+    const __m256i d = _mm256_set1_epi32(drive);
+    const __m256i l = _mm256_set1_epi32(leak);
+    if (s != nullptr) {
+      for (; i + 8 <= n; i += 8) {
+        const __m256i r = gather8(table, phase);
+        phase = _mm256_add_epi32(phase, step);
+        store8(t + i, _mm256_add_epi32(load8(t + i), _mm256_mullo_epi32(r, d)));
+        store8(s + i, _mm256_add_epi32(load8(s + i), _mm256_mullo_epi32(r, l)));
+      }
+    } else {
+      for (; i + 8 <= n; i += 8) {
+        const __m256i r = gather8(table, phase);
+        phase = _mm256_add_epi32(phase, step);
+        store8(t + i, _mm256_add_epi32(load8(t + i), _mm256_mullo_epi32(r, d)));
+      }
+    }
+    p += i * inc;
+  }
+  return weigh_rest(table, p, inc, drive, leak, t, s, i, n);
+}
+
+bool wheel_vector_has_avx2() { return __builtin_cpu_supports("avx2"); }
