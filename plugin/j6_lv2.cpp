@@ -58,7 +58,10 @@ struct organ {
   float* out_left;
   float* out_right;
   float* latency;
+  // A control port the host has not connected reads from its own float,
+  // which holds the value last read: it never moves.
   const float* control[J6_PORT_COUNT];
+  float unconnected[J6_PORT_COUNT];
   int32_t seen[J6_PORT_COUNT];         // the control values last applied
   uint32_t seen_bits[J6_PORT_COUNT];   // the float each port held when last read, as bits
   bool adopt_controls;    // after a restore: take the ports as they are
@@ -157,6 +160,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     const float def = port_default(plugin_ports[i], o->core.engine);
     o->seen[i] = port_value(plugin_ports[i], def);
     std::memcpy(&o->seen_bits[i], &def, sizeof(def));
+    o->unconnected[i] = def;
+    o->control[i] = &o->unconnected[i];
   }
   lv2_log_logger_init(&o->logger, const_cast<LV2_URID_Map*>(map), log);
   o->schedule = schedule;
@@ -188,7 +193,12 @@ void connect_port(LV2_Handle h, uint32_t port, void* data) {
       o->latency = static_cast<float*>(data);
       break;
     default:
-      if (port < J6_PORT_COUNT) o->control[port] = static_cast<const float*>(data);
+      if (port >= J6_PORT_COUNT) break;
+      if (data == nullptr) {
+        std::memcpy(&o->unconnected[port], &o->seen_bits[port], sizeof(float));
+        data = &o->unconnected[port];
+      }
+      o->control[port] = static_cast<const float*>(data);
       break;
   }
 }
@@ -209,28 +219,40 @@ void set_timing(organ* o, int32_t timing) {
   activate(o);
 }
 
+// A control whose float is no longer the one last read, as bits: queued
+// at `frame` when its integer value changed.
+[[gnu::cold]] void control_moved(organ* o, uint32_t i, uint32_t bits, uint64_t frame) {
+  float f;
+  std::memcpy(&f, &bits, sizeof(f));
+  const int32_t v = port_value(plugin_ports[i], f);
+  if (v != o->seen[i] && !core_queue_port(&o->core, frame, i, v)) return;  // the queue is full: read again next time
+  o->seen[i] = v;
+  o->seen_bits[i] = bits;
+}
+
 // Queues the controls that moved since they were last read, at `frame`.
 // A port whose float is bit for bit the one last read is passed over
-// without converting it: the common case, and the cheap one.
+// without converting it: the common case, and the cheap one, one load and
+// one comparison a port.  After a restore the ports are taken as they are.
 void read_controls(organ* o, uint64_t frame) {
-  const bool adopt = o->adopt_controls;
-  for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
-    const float* port = o->control[i];
-    if (port == nullptr || i == J6_PORT_TIMING) continue;
-    uint32_t bits;
-    std::memcpy(&bits, port, sizeof(bits));
-    if (bits == o->seen_bits[i] && !adopt) continue;
-    const int32_t v = port_value(plugin_ports[i], *port);
-    if (adopt || v == o->seen[i]) {
-      o->seen[i] = v;
-    } else if (core_queue_port(&o->core, frame, i, v)) {
-      o->seen[i] = v;
-    } else {
-      continue;  // the queue is full: read again next time
+  if (o->adopt_controls) {
+    for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_TIMING; ++i) {
+      std::memcpy(&o->seen_bits[i], o->control[i], sizeof(float));
+      o->seen[i] = port_value(plugin_ports[i], *o->control[i]);
     }
-    o->seen_bits[i] = bits;
+    o->adopt_controls = false;
+    return;
   }
-  o->adopt_controls = false;
+  static_assert(J6_PORT_TIMING == J6_PORT_COUNT - 1, "the timing is read on its own, after the others");
+  const float* const* port = o->control + J6_PORT_FIRST_CONTROL;
+  const uint32_t* seen = o->seen_bits + J6_PORT_FIRST_CONTROL;
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < J6_PORT_TIMING - J6_PORT_FIRST_CONTROL; ++k) {
+    uint32_t bits;
+    std::memcpy(&bits, port[k], sizeof(bits));
+    if (bits != seen[k]) [[unlikely]]
+      control_moved(o, J6_PORT_FIRST_CONTROL + k, bits, frame);
+  }
 }
 
 // The cycle frame an event is taken at: its own time, moved to the

@@ -73,6 +73,17 @@ void convert_rendered(rate_bridge* b, const plugin_core* core) {
   }
 }
 
+// Interleaved 16-bit frames as the host's two float channels, x as
+// x / 32768 (exact: a power of two).  The buffers never overlap, which lets
+// the compiler do it in vector registers.  Kept a call of its own so that
+// tools/plugin-cost can tell the per-sample output from the rest of run().
+[[gnu::noinline]] void to_float(const int16_t* __restrict pcm, uint32_t n, float* __restrict left, float* __restrict right) {
+  for (uint32_t k = 0; k < n; ++k) {
+    left[k] = static_cast<float>(pcm[2 * k]) * (1.0f / 32768.0f);
+    right[k] = static_cast<float>(pcm[2 * k + 1]) * (1.0f / 32768.0f);
+  }
+}
+
 }  // namespace
 
 // The latency for a timeline delay of `delay` engine frames.  The engine
@@ -134,25 +145,17 @@ void bridge_restart(rate_bridge* b, uint32_t delay) {
   b->pushed = b->produced = b->underruns = 0;
 }
 
-uint64_t bridge_engine_frame(const rate_bridge* b, uint64_t host_frame) {
-  if (b->src == nullptr) return host_frame;
-  return host_frame * J6_SAMPLE_RATE / b->host_rate;
-}
-
 void bridge_output(rate_bridge* b, const plugin_core* core, uint64_t from, uint32_t frames, float* left,
                    float* right) {
   if (b->src == nullptr) {
     // Host frame h plays engine frame h - latency; before that, silence.
     uint32_t i = 0;
     for (; i < frames && from + i < b->latency; ++i) left[i] = right[i] = 0.0f;
-    int16_t pcm[2 * J6_PLUGIN_BLOCK];
     while (i < frames) {
-      const uint32_t n = frames - i < J6_PLUGIN_BLOCK ? frames - i : J6_PLUGIN_BLOCK;
-      core_read(core, from + i - b->latency, n, pcm);
-      for (uint32_t k = 0; k < n; ++k) {
-        left[i + k] = static_cast<float>(pcm[2 * k]) / 32768.0f;
-        right[i + k] = static_cast<float>(pcm[2 * k + 1]) / 32768.0f;
-      }
+      uint32_t n;
+      const int16_t* pcm = core_frames(core, from + i - b->latency, &n);
+      if (n > frames - i) n = frames - i;
+      to_float(pcm, n, left + i, right + i);
       i += n;
     }
     return;

@@ -40,7 +40,9 @@ void bridge_close(rate_bridge* b);
 void bridge_restart(rate_bridge* b, uint32_t delay);
 
 // The engine frame that host frame `host_frame` falls on: floor(h * 44100 / rate).
-uint64_t bridge_engine_frame(const rate_bridge* b, uint64_t host_frame);
+inline uint64_t bridge_engine_frame(const rate_bridge* b, uint64_t host_frame) {
+  return b->src == nullptr ? host_frame : host_frame * J6_SAMPLE_RATE / b->host_rate;
+}
 
 // Writes host frames [from, from + frames) into left and right; the core
 // must have been advanced to bridge_engine_frame(from + frames) and frames

@@ -67,13 +67,19 @@ void apply_due(plugin_core* core) {
 // `rendered` of the ring.  The events due have been applied already, so the
 // split render gets none.
 void render_block(plugin_core* core, uint32_t frames) {
-  int16_t pcm[2 * J6_PLUGIN_BLOCK];
-  midi_render_split(&core->midi, &core->engine, j6_render_stereo, nullptr, 0, pcm, frames);
-  swell_process(&core->master, pcm, frames);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const uint32_t slot = static_cast<uint32_t>((core->rendered + i) % J6_PLUGIN_RING);
-    core->ring[2 * slot] = pcm[2 * i];
-    core->ring[2 * slot + 1] = pcm[2 * i + 1];
+  const auto slot = static_cast<uint32_t>(core->rendered % J6_PLUGIN_RING);
+  if (slot + frames <= J6_PLUGIN_RING) {
+    // In place: on device blocks always, as the ring holds whole blocks.
+    int16_t* at = core->ring + 2 * slot;
+    midi_render_split(&core->midi, &core->engine, j6_render_stereo, nullptr, 0, at, frames);
+    swell_process(&core->master, at, frames);
+  } else {
+    int16_t pcm[2 * J6_PLUGIN_BLOCK];
+    midi_render_split(&core->midi, &core->engine, j6_render_stereo, nullptr, 0, pcm, frames);
+    swell_process(&core->master, pcm, frames);
+    const uint32_t first = J6_PLUGIN_RING - slot;
+    std::memcpy(core->ring + 2 * slot, pcm, 4 * static_cast<size_t>(first));
+    std::memcpy(core->ring, pcm + 2 * first, 4 * static_cast<size_t>(frames - first));
   }
   core->rendered += frames;
 }
@@ -143,7 +149,7 @@ void core_advance(plugin_core* core, uint64_t known) {
     // A block starts on `rendered`; every event before `known` is queued,
     // so once the start is reached the block is certain.
     while (core->rendered < known) {
-      apply_due(core);
+      if (core->event_count != 0) apply_due(core);
       render_block(core, J6_BLOCK_FRAMES);
     }
     return;
@@ -168,9 +174,13 @@ void core_advance(plugin_core* core, uint64_t known) {
 }
 
 void core_read(const plugin_core* core, uint64_t from, uint32_t frames, int16_t* out) {
-  for (uint32_t i = 0; i < frames; ++i) {
-    const uint32_t slot = static_cast<uint32_t>((from + i) % J6_PLUGIN_RING);
-    out[2 * i] = core->ring[2 * slot];
-    out[2 * i + 1] = core->ring[2 * slot + 1];
+  while (frames > 0) {
+    uint32_t n;
+    const int16_t* at = core_frames(core, from, &n);
+    if (n > frames) n = frames;
+    std::memcpy(out, at, 4 * static_cast<size_t>(n));
+    out += 2 * n;
+    from += n;
+    frames -= n;
   }
 }

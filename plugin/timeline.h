@@ -109,6 +109,16 @@ uint32_t core_delay(const plugin_core* core);
 // J6_PLUGIN_BLOCK + 1).
 void core_advance(plugin_core* core, uint64_t known);
 
+// The rendered frames from engine frame `from` on, where they lie in the
+// ring: interleaved stereo, `*contiguous` frames of them in a row (the
+// rest follows at the ring's start).  `from` must lie in [rendered -
+// J6_PLUGIN_RING, rendered).
+inline const int16_t* core_frames(const plugin_core* core, uint64_t from, uint32_t* contiguous) {
+  const auto slot = static_cast<uint32_t>(from % J6_PLUGIN_RING);
+  *contiguous = J6_PLUGIN_RING - slot;
+  return core->ring + 2 * slot;
+}
+
 // Copies `frames` rendered frames starting at engine frame `from`
 // (interleaved stereo).  The frames must lie in [rendered - J6_PLUGIN_RING,
 // rendered).
