@@ -1,6 +1,7 @@
 #include "standard_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,15 @@ void keep_standard_streams() {
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     if (opened >= 0 && opened != fd) ::close(opened);
   }
+}
+
+void output_to_stdout_as_dash(std::string* path) {
+  if (path->empty() || *path == "-") return;
+  struct stat named {}, out {};
+  if (::stat(path->c_str(), &named) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return;
+  // One character assigned rather than the literal "-", on which GCC 12
+  // warns of an overlapping copy (-Wrestrict).
+  if (named.st_dev == out.st_dev && named.st_ino == out.st_ino) path->assign(1, '-');
 }
 
 bool close_stdout(const char* program) {

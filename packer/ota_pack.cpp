@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ota_pack: no output file (-o FILE); see --help\n");
     return 2;
   }
+  output_to_stdout_as_dash(&options.out);
   if (options.out == "-" && options.describe) {
     std::fprintf(stderr, "ota_pack: --describe prints on standard output, where -o - writes the container\n");
     return 2;

@@ -34,8 +34,9 @@ Contents
   --loader-body FILE        loader body verbatim (its first 32 bytes are the
                             second header record; e.g. the built-in loader)
   --loader-file FILE        whole loader file verbatim (no header is built)
-  --loader-size N           S of a generated loader body (default 4096); below
-                            32 the body holds no second record
+  --loader-size N           S of a generated loader body (default 4096, at
+                            most 2097152); below 32 the body holds no second
+                            record
   --loader-tag-at N         body offset of the loader tag in a generated body
                             (default 64; 32 <= N, N + 16 <= S)
   --no-loader-tag           generated body without the loader tag
@@ -159,7 +160,7 @@ bool ota_pack_parse(const std::vector<std::string>& args, ota_pack_options* o, s
     else if (name == "--loader-payload") ok = take(&o->loader_payload);
     else if (name == "--loader-body") ok = take(&o->loader_body);
     else if (name == "--loader-file") ok = take(&o->loader_file);
-    else if (name == "--loader-size") ok = take_number(0x1000000, &o->loader_size);
+    else if (name == "--loader-size") ok = take_number(kOtaPackLoaderMax, &o->loader_size);
     else if (name == "--loader-tag-at") { ok = take_number(0x1000000, &v); o->loader_tag_at = v; }
     else if (name == "--no-loader-tag") {
       ok = flag(&on);

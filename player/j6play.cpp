@@ -352,6 +352,7 @@ int run(int argc, char** argv) {
     return 2;
   }
 
+  for (std::string* p : {&wav_path, &state_path, &save_path}) output_to_stdout_as_dash(p);
   // Two outputs of one name would keep only the last, and an output over
   // an input would replace what the user wrote.
   std::vector<named_file> files = {{score_path, false, "", "the score"},

@@ -61,7 +61,8 @@ int show(const std::string& path) {
   return done(0);
 }
 
-int make(const std::string& text_path, const std::string& out_path) {
+int make(const std::string& text_path, std::string out_path) {
+  output_to_stdout_as_dash(&out_path);
   if (const std::string clash = output_clash({{text_path, false, "", "the text"}, {out_path, true, "-o", ""}});
       !clash.empty()) {
     std::fprintf(stderr, "j6project: %s\n", clash.c_str());

@@ -12,3 +12,18 @@ if(TARGET ota_pack AND TARGET otareplay)
     J6_VERSION="${PROJECT_VERSION}")
   add_dependencies(update_programs_tests ota_pack otareplay)
 endif()
+
+# `cmake --install` puts the programs that take files in bin/, beside the
+# plugin bundle.
+set(_installed "")
+foreach(_program IN ITEMS j6play j6project ota_pack otareplay)
+  if(TARGET ${_program})
+    list(APPEND _installed bin/${_program})
+  endif()
+endforeach()
+if(TARGET j6_lv2)
+  list(APPEND _installed ${CMAKE_INSTALL_LIBDIR}/lv2/j6.lv2/manifest.ttl)
+endif()
+add_test(NAME install_puts_the_programs
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
+                 "-DEXPECT=${_installed}" -P ${PROJECT_SOURCE_DIR}/cmake/install_check.cmake)

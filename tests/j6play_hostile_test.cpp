@@ -6,6 +6,8 @@
 // and leaves the user's files as they were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,6 +145,17 @@ TEST_F(J6playHostile, OutputsFollowLinksFitLongNamesAndGoToStandardOutput) {
   // The same bytes as a file.
   ASSERT_EQ(run(s + " -o " + q(dir / "file.wav")).status, 0);
   EXPECT_EQ(slurp(dir / "file.wav"), piped);
+  // A name of standard output is standard output: through a pipe, and
+  // when it is the file standard output was sent to (replacing that file
+  // would leave the stream writing to one no longer there).
+  r = sh(dir, j6play + " " + s + " -o /dev/stdout | cat >" + q(dir / "via-cat"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, want.out);
+  EXPECT_EQ(slurp(dir / "via-cat"), piped);
+  r = sh(dir, j6play + " " + s + " -o " + q(dir / "same.wav") + " >" + q(dir / "same.wav"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, want.out);
+  EXPECT_EQ(slurp(dir / "same.wav"), piped);
 
   // A link is followed: the file it names is replaced, the link stays.
   std::ofstream(dir / "target.wav") << "old";
@@ -312,6 +325,49 @@ TEST_F(J6playHostile, ProjectToolRefusalsAndStandardOutput) {
   out = run("--help", "", J6PROJECT_PATH);
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.out.rfind("usage: j6project", 0), 0u);
+}
+
+// What a terminal shows of a render of many minutes: the program started
+// on a terminal, read until `limit_ms` has passed or `until` has appeared,
+// then ended.  Standard output and standard error are both the terminal.
+std::string terminal_shows(const std::string& line, const std::string& until, int limit_ms) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  EXPECT_GE(pid, 0);
+  if (pid < 0) return "";
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", ("exec " + line).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  const auto start = std::chrono::steady_clock::now();
+  while (seen.find(until) == std::string::npos) {
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (waited >= limit_ms) break;
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(limit_ms - waited)) <= 0) continue;
+    char buf[256];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ::close(master);
+  return seen;
+}
+
+// A render that takes more than a second shows how far it is on a
+// terminal; --quiet shows nothing at all.
+TEST_F(J6playHostile, ALongRenderShowsItsProgressOnATerminalUnlessQuiet) {
+  const std::string s = q(write_score("on 60 0\nrender 0xFFFFFFF 65536\n"));
+  const std::string shown = terminal_shows(j6play + " " + s, " s rendered (", 120000);
+  EXPECT_NE(shown.find("j6play: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" of 6086 s rendered ("), std::string::npos) << shown;
+  // Past the first second a quiet run has had time to show a line.
+  EXPECT_EQ(terminal_shows(j6play + " --quiet " + s, " s rendered (", 3000), "");
 }
 
 }  // namespace

@@ -261,8 +261,6 @@ TEST(MidiMap, ControllersScaleReverseToggleAndCommand) {
   EXPECT_EQ(a[0].op, midi_op::panic);
 }
 
-// The swell as a plain formula: the gain steps toward the target by
-// ceil(gap / divisor) per frame (at least 1), then pcm * gain / 32767.
 // The ramp's pace itself, as a number: one frame after the pedal goes from
 // full to 0 the gain has stepped down by ceil(32767 / 256) = 128.
 TEST(MidiSwell, FirstStepFromFullToSilenceIs128) {
@@ -274,6 +272,8 @@ TEST(MidiSwell, FirstStepFromFullToSilenceIs128) {
   EXPECT_EQ(s.gain_q15, 32639);
 }
 
+// The swell as a plain formula: the gain steps toward the target by
+// ceil(gap / divisor) per frame (at least 1), then pcm * gain / 32767.
 TEST(MidiSwell, MatchesPlainDivisionAndIsTheIdentityAtFull) {
   uint32_t seed = 0x5EED1234;
   std::vector<int16_t> pcm(2 * 4000);

@@ -42,6 +42,8 @@ TEST_F(UpdatePrograms, PackerRefusesBadInputsAndKeepsFiles) {
        "--app-payload: " + big.string() + " is larger than the limit of " + std::to_string(kOtaPackAppDataMax) + " bytes"},
       {out + " --app-size 0xFFFFFFFF", "", 2,
        "--app-size: not a number in 0.." + std::to_string(kOtaPackAppDataMax) + ": 0xFFFFFFFF"},
+      {out + " --loader-size 0x1000000", "", 2,
+       "--loader-size: not a number in 0.." + std::to_string(kOtaPackLoaderMax) + ": 0x1000000"},
       {out + " --pad-to 0x7FFFFFFF", "", 2, "--pad-to: not a number in 0.." + std::to_string(kOtaPackMaxBytes) + ": 0x7FFFFFFF"},
       {out + " --loader-first=maybe", "", 2, "--loader-first=maybe: a switch takes yes, no, 1 or 0"},
       {out + " --describe=", "", 2, "--describe=: a switch takes yes, no, 1 or 0"},
@@ -59,7 +61,7 @@ TEST_F(UpdatePrograms, PackerRefusesBadInputsAndKeepsFiles) {
       {" --version >/dev/full", "", 1, "cannot write standard output: No space left on device"},
       {" -o " + q(dir / "keep.ufw"), "ulimit -f 100; ", 1, "cannot write " + (dir / "keep.ufw").string() + ": File too large"},
       {" -o " + q(folder), "", 1, "cannot write " + folder.string() + ": it is a directory"},
-      {" -o /dev/null", "", 1, "cannot write /dev/null: not a regular file"},
+      {" -o /dev/zero", "", 1, "cannot write /dev/zero: not a regular file"},
   };
   std::ofstream(dir / "keep.ufw", std::ios::binary) << "keep";
   for (const program_case& c : cases) {
