@@ -8,6 +8,7 @@
 
 #include "plugin_uri.h"
 #include "ports.h"
+#include "ttl_file.h"
 
 namespace {
 
@@ -87,15 +88,6 @@ std::string port_ttl(uint32_t index, const plugin_port& p, const j6_engine& powe
   return s;
 }
 
-bool write_file(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "j6_bundle_ttl: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,5 +112,21 @@ int main(int argc, char** argv) {
     plugin += port_ttl(i, plugin_ports[i], power_on);
     plugin += i + 1 < J6_PORT_COUNT ? " ,\n" : " .\n";
   }
-  return write_file(dir + "/manifest.ttl", manifest) && write_file(dir + "/j6.ttl", plugin) ? 0 : 1;
+  // The keys of the plugin's state, which presets and saved songs hold.
+  const struct {
+    const char* key;
+    const char* label;
+    const char* range;
+  } state_keys[] = {
+      {"project", "project record", "atom:Chunk"},
+      {"safe", "SAFE voicing", "atom:Int"},
+      {"master", "master level (Q15)", "atom:Int"},
+      {"timing", "timing", "atom:Int"},
+  };
+  for (const auto& k : state_keys)
+    plugin += "\n<" J6_PLUGIN_URI "#" + std::string(k.key) + ">\n    a rdf:Property ;\n    rdfs:label \"" + k.label +
+              "\" ;\n    rdfs:range " + k.range + " .\n";
+  const bool ok = write_ttl_file("j6_bundle_ttl", dir + "/manifest.ttl", manifest) &&
+                  write_ttl_file("j6_bundle_ttl", dir + "/j6.ttl", plugin);
+  return ok ? 0 : 1;
 }

@@ -77,7 +77,8 @@ void convert_rendered(rate_bridge* b, const plugin_core* core) {
 // x / 32768 (exact: a power of two).  The buffers never overlap, which lets
 // the compiler do it in vector registers.  Kept a call of its own so that
 // tools/plugin-cost can tell the per-sample output from the rest of run().
-[[gnu::noinline]] void to_float(const int16_t* __restrict pcm, uint32_t n, float* __restrict left, float* __restrict right) {
+[[gnu::noinline]] void to_float(const int16_t* __restrict pcm, uint32_t n, float* __restrict left,
+                                float* __restrict right) {
   for (uint32_t k = 0; k < n; ++k) {
     left[k] = static_cast<float>(pcm[2 * k]) * (1.0f / 32768.0f);
     right[k] = static_cast<float>(pcm[2 * k + 1]) * (1.0f / 32768.0f);

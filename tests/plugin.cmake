@@ -3,7 +3,8 @@
 if(J6_PLUGIN_BUILT)
   find_path(J6_LV2_SPEC_DIR core.lv2/lv2core.ttl PATHS /usr/lib/lv2 /usr/local/lib/lv2 NO_DEFAULT_PATH)
   add_test(NAME plugin_turtle
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/plugin_turtle_check.sh ${J6_PLUGIN_BUNDLE} urn:j6:organ "${J6_LV2_SPEC_DIR}")
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/plugin_turtle_check.sh ${J6_PLUGIN_BUNDLE} urn:j6:organ "${J6_LV2_SPEC_DIR}"
+                   $<$<BOOL:${J6_PRESETS_BUILT}>:${J6_PRESET_BUNDLE}>)
   set_tests_properties(plugin_turtle PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 if(J6_PLUGIN_BUILT AND TARGET j6play)
@@ -12,15 +13,20 @@ if(J6_PLUGIN_BUILT AND TARGET j6play)
     pkg_check_modules(LILV QUIET IMPORTED_TARGET lilv-0)
   endif()
   if(LILV_FOUND)
-    j6_gtest(plugin_lilv_test SOURCES plugin_lilv_test.cpp plugin_state_test.cpp plugin_flood_test.cpp plugin_alloc_hook.cpp plugin_score_midi.cpp
+    j6_gtest(plugin_lilv_test SOURCES plugin_lilv_test.cpp plugin_state_test.cpp plugin_flood_test.cpp plugin_preset_test.cpp plugin_alloc_hook.cpp plugin_score_midi.cpp
              LIBS PkgConfig::LILV PkgConfig::SAMPLERATE j6play_core j6_midi j6_performance j6_render_A)
     target_include_directories(plugin_lilv_test PRIVATE ${PROJECT_SOURCE_DIR}/plugin)
     target_compile_definitions(plugin_lilv_test PRIVATE
       J6_PLUGIN_BUNDLE_DIR="${J6_PLUGIN_BUNDLE}"
       J6PLAY_PROGRAM="$<TARGET_FILE:j6play>"
       J6_PLUGIN_SCORE="${CMAKE_CURRENT_LIST_DIR}/plugin/notes.txt"
-      J6_PLUGIN_SONG="${PROJECT_SOURCE_DIR}/examples/ballad.mid")
+      J6_PLUGIN_SONG="${PROJECT_SOURCE_DIR}/examples/ballad.mid"
+      J6_PRESET_BUNDLE_DIR="${J6_PRESET_BUNDLE}"
+      J6_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
     add_dependencies(plugin_lilv_test j6_lv2_bundle j6play)
+    if(J6_PRESETS_BUILT)
+      add_dependencies(plugin_lilv_test j6_lv2_presets)
+    endif()
   else()
     message(STATUS "plugin_lilv_test left out: lilv not found (Debian package liblilv-dev; tools/deps.sh installs it)")
   endif()

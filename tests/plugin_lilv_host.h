@@ -10,6 +10,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -72,9 +73,12 @@ struct host {
   host() {
     world = lilv_world_new();
     lilv_world_load_specifications(world);
-    LilvNode* bundle = lilv_new_file_uri(world, nullptr, J6_PLUGIN_BUNDLE_DIR "/");
-    lilv_world_load_bundle(world, bundle);
-    lilv_node_free(bundle);
+    // The plugin and its factory presets, as a host finds them in its LV2 folders.
+    for (const char* dir : {J6_PLUGIN_BUNDLE_DIR "/", J6_PRESET_BUNDLE_DIR "/"}) {
+      LilvNode* bundle = lilv_new_file_uri(world, nullptr, dir);
+      lilv_world_load_bundle(world, bundle);
+      lilv_node_free(bundle);
+    }
     LilvNode* uri = lilv_new_uri(world, J6_PLUGIN_URI);
     plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
     lilv_node_free(uri);
@@ -352,4 +356,15 @@ inline saved_state save_state(instance& in) {
 }
 inline LV2_State_Status restore_state(instance& in, saved_state& s) {
   return in.state()->restore(lilv_instance_get_handle(in.inst), retrieve_from, &s, 0, nullptr);
+}
+
+// Restores a state lilv read (a saved file, a preset) as a host does: the
+// control values it holds into the instance's ports, then the plugin's own.
+inline void restore_lilv_state(const LilvState* state, instance& in) {
+  const auto set_value = [](const char* symbol, void* user, const void* value, uint32_t size, uint32_t) {
+    auto* to = static_cast<instance*>(user);
+    const int i = port_index(symbol);
+    if (i >= 4 && size == sizeof(float)) std::memcpy(&to->controls[i], value, sizeof(float));
+  };
+  lilv_state_restore(state, in.inst, set_value, &in, 0, nullptr);
 }

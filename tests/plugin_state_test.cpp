@@ -234,12 +234,7 @@ TEST_P(PluginStateControl, LilvRestorePlaysLikeTheControl) {
   ASSERT_NE(loaded, nullptr) << "lilv cannot read back " << dir << "/state.ttl";
 
   instance b(44100, 64);
-  const auto set_value = [](const char* symbol, void* user, const void* value, uint32_t size, uint32_t) {
-    auto* in = static_cast<instance*>(user);
-    const int i = port_index(symbol);
-    if (i >= 4 && size == sizeof(float)) std::memcpy(&in->controls[i], value, sizeof(float));
-  };
-  lilv_state_restore(loaded, b.inst, set_value, &b, 0, nullptr);
+  restore_lilv_state(loaded, b);
   lilv_state_free(loaded);
   EXPECT_EQ(b.controls[port_index(c.symbol)], c.value);
 

@@ -4,9 +4,14 @@
 #   sord_validate checks the Turtle files against the LV2 schemas;
 #   serdi parses each Turtle file.
 # A tool that is not installed is skipped (exit 77 when none is).
-#   plugin_turtle_check.sh BUNDLE_DIR PLUGIN_URI LV2_SPEC_DIR
+#   plugin_turtle_check.sh BUNDLE_DIR PLUGIN_URI LV2_SPEC_DIR [MORE_BUNDLE_DIR...]
+# More bundles (the presets) must sit beside the first; their Turtle files
+# are validated and parsed with it.
 set -uo pipefail
 bundle=$1 uri=$2 spec=$3
+shift 3
+ttl=("$bundle"/*.ttl)
+for more in "$@"; do ttl+=("$more"/*.ttl); done
 ran=0 failed=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -28,7 +33,7 @@ fi
 if command -v sord_validate >/dev/null && [ -d "$spec" ]; then
   ran=1
   mapfile -t schemas < <(find "$spec" -name '*.ttl' | sort)
-  if sord_validate "${schemas[@]}" "$bundle"/*.ttl >"$tmp/out" 2>&1; then
+  if sord_validate "${schemas[@]}" "${ttl[@]}" >"$tmp/out" 2>&1; then
     echo "sord_validate: $(grep -o 'Found .*' "$tmp/out")"
   else
     echo "sord_validate found problems:"; cat "$tmp/out"; failed=1
@@ -37,7 +42,7 @@ fi
 
 if command -v serdi >/dev/null; then
   ran=1
-  for f in "$bundle"/*.ttl; do
+  for f in "${ttl[@]}"; do
     if ! serdi -i turtle -o ntriples "$f" >/dev/null 2>"$tmp/err"; then
       echo "serdi cannot parse $f:"; cat "$tmp/err"; failed=1
     elif [ -s "$tmp/err" ]; then

@@ -1,0 +1,92 @@
+// The factory presets: the preset bundle the build makes from
+// examples/*.sound, loaded by lilv as a host loads a preset (its control
+// values and its state), each playing the example song bit for bit as
+// `j6play --blocks 64 --project SOUND` does.
+#include <filesystem>
+#include <set>
+
+#include "plugin_lilv_host.h"
+
+namespace {
+
+std::string preset_uri(const std::string& name) { return std::string(J6_PLUGIN_URI) + ":preset:" + name; }
+
+// The example sounds, by name: examples/NAME.sound.
+std::set<std::string> example_sounds() {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(J6_EXAMPLES_DIR))
+    if (e.path().extension() == ".sound") names.insert(e.path().stem().string());
+  return names;
+}
+
+TEST(PluginPreset, OnePresetPerExampleSound) {
+  host& h = the_host();
+  ASSERT_NE(h.plugin, nullptr);
+  LilvNode* preset_class = lilv_new_uri(h.world, LV2_PRESETS__Preset);
+  LilvNode* label = lilv_new_uri(h.world, LILV_NS_RDFS "label");
+  LilvNodes* related = lilv_plugin_get_related(h.plugin, preset_class);
+  std::set<std::string> got;
+  LILV_FOREACH(nodes, i, related) {
+    const LilvNode* p = lilv_nodes_get(related, i);
+    got.insert(lilv_node_as_uri(p));
+    lilv_world_load_resource(h.world, p);
+    LilvNode* l = lilv_world_get(h.world, p, label, nullptr);
+    EXPECT_NE(l, nullptr) << lilv_node_as_uri(p) << " has no label";
+    lilv_node_free(l);
+  }
+  lilv_nodes_free(related);
+  lilv_node_free(label);
+  lilv_node_free(preset_class);
+  std::set<std::string> want;
+  for (const std::string& n : example_sounds()) want.insert(preset_uri(n));
+  EXPECT_FALSE(want.empty());
+  EXPECT_EQ(got, want);
+}
+
+// The example song's events, as a host would send them.
+std::vector<timed_midi> song_events() {
+  std::ifstream file(J6_PLUGIN_SONG, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  midi_song song;
+  midi_error err;
+  EXPECT_TRUE(read_midi_file(bytes, &song, &err)) << J6_PLUGIN_SONG << ": " << err.offset << ": " << err.reason;
+  std::vector<timed_midi> events;
+  for (const midi_file_event& e : song.events)
+    events.push_back({e.frame, e.size, {e.bytes[0], e.bytes[1], e.size > 2 ? e.bytes[2] : uint8_t{0}}});
+  return events;
+}
+
+class PluginPreset : public ::testing::TestWithParam<std::tuple<std::string, uint32_t>> {};
+
+TEST_P(PluginPreset, PlaysAsJ6playWithTheSound) {
+  const auto [name, cycle] = GetParam();
+  host& h = the_host();
+  LilvNode* uri = lilv_new_uri(h.world, preset_uri(name).c_str());
+  lilv_world_load_resource(h.world, uri);
+  LilvState* preset = lilv_state_new_from_world(h.world, &h.map, uri);
+  lilv_node_free(uri);
+  ASSERT_NE(preset, nullptr) << "lilv cannot load " << preset_uri(name);
+
+  // A fresh instance, as a host opens one to load a preset, with two
+  // controls moved first: the preset sets every control and the sound.
+  instance in(44100, cycle);
+  in.controls[port_index("drive")] = 100;
+  in.controls[port_index("upper_1")] = 8;
+  restore_lilv_state(preset, in);
+  lilv_state_free(preset);
+
+  const std::string sound = std::string(J6_EXAMPLES_DIR) + "/" + name + ".sound";
+  const j6play_total want = run_j6play("--variant A --blocks 64 --project " + sound + " " + J6_PLUGIN_SONG);
+  ASSERT_GT(want.frames, 0u) << "j6play did not play " << J6_PLUGIN_SONG << " with " << sound;
+  const plugin_run got = play(in, song_events(), want.frames, cycle);
+  EXPECT_EQ(got.allocations, 0u);
+  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << "preset " << name << " in cycles of " << cycle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PluginPreset,
+                         ::testing::Combine(::testing::Values("ballad", "jazz", "rock"), ::testing::Values(64u, 4096u)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + "_cycle" + std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
