@@ -3,7 +3,9 @@
 //
 // usage: render_cost VARIANT WORKLOAD           for callgrind
 //        render_cost --time RUNS VARIANT WORKLOAD
-//   VARIANT  A | a | b | c
+//   VARIANT  A | a | b | c, or a, b or c with the fast core's kernel named
+//            (engine/wheel_kernel.h): b:split, b:table, b:sse2, b:avx2;
+//            the plain letter takes the best kernel the processor runs
 //   WORKLOAD chord dense burst idle, or a grid name such as 6-ROCK-steady
 //   --list   prints every workload name
 //
@@ -25,6 +27,7 @@
 
 #include "monotonic.h"
 #include "render_variants.h"
+#include "wheel_kernel.h"
 #include "workloads.h"
 
 unsigned sink;  // keeps the rendered samples observable
@@ -37,6 +40,26 @@ j6_engine e;
 int16_t pcm[4096 * 2];
 
 constexpr uint32_t kTimedFrames = 32768;
+
+// The variant and kernel of a VARIANT:KERNEL argument.
+char chosen_variant;
+wheel_kernel chosen_kernel;
+void render_chosen(j6_engine* engine, int16_t* out, uint32_t frames) {
+  render_fast_with(chosen_variant, chosen_kernel, engine, out, frames);
+}
+
+// render_chosen for "a:sse2" and the like; null when v names no such pair
+// or the kernel is not available here.
+render_fn with_kernel(const char* v) {
+  if (std::strlen(v) < 3 || std::strchr("abc", v[0]) == nullptr || v[1] != ':') return nullptr;
+  for (int k = 0; k < kWheelKernels; ++k)
+    if (std::strcmp(v + 2, kWheelKernelName[k]) == 0 && wheel_kernel_available(static_cast<wheel_kernel>(k))) {
+      chosen_variant = v[0];
+      chosen_kernel = static_cast<wheel_kernel>(k);
+      return render_chosen;
+    }
+  return nullptr;
+}
 
 void render_frames(render_fn render, uint32_t frames, uint32_t block, bool collect) {
   for (uint32_t done = 0; done < frames;) {
@@ -85,7 +108,7 @@ double median_ns_per_frame(render_fn render, const render_workload& w, int runs)
 }
 
 int usage(const char* prog) {
-  std::fprintf(stderr, "usage: %s [--time RUNS] A|a|b|c WORKLOAD\n       %s --list\n", prog, prog);
+  std::fprintf(stderr, "usage: %s [--time RUNS] A|a|b|c[:KERNEL] WORKLOAD\n       %s --list\n", prog, prog);
   return 2;
 }
 
@@ -115,8 +138,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(v, "a") == 0) render = j6_render_stereo_a;
   if (std::strcmp(v, "b") == 0) render = j6_render_stereo_b;
   if (std::strcmp(v, "c") == 0) render = j6_render_stereo_c;
+  if (!render) render = with_kernel(v);
   if (!render) {
-    std::fprintf(stderr, "%s: unknown variant '%s' (A, a, b or c)\n", argv[0], v);
+    std::fprintf(stderr, "%s: unknown variant '%s' (A, a, b or c, or b:KERNEL with a kernel this processor runs)\n",
+                 argv[0], v);
     return 2;
   }
   const render_workload* w = find_workload(argv[arg + 1]);

@@ -59,7 +59,8 @@
 #include "tonewheel.h"
 #include "voicing.h"
 #include "wheel_kernel.h"
-#if J6_WHEEL_VECTOR_X86
+#if J6_VECTOR_X86
+#include "echo_vector.h"
 #include "wheel_vector.h"
 #endif
 
@@ -141,16 +142,25 @@ struct wheel_shape {
   shaped_rows rows;
 };
 
+// What shape_at<K> needs of wheel w, and no more.
+template <wheel_path K>
 wheel_shape shape_of(const j6_engine* e, uint8_t w, wheel_kernel k) {
-  wheel_shape s{wheel_even_weight(e, w), wheel_odd_weight(e, w), j6_wheel_gain[w], j6_saw_lut[e->saw_band[w]],
-                nullptr, {}};
-  s.rows = shaped_rows_for(s.even, s.odd);
+  wheel_shape s{};
+  if constexpr (K == wheel_path::saw) s.saw = j6_saw_lut[e->saw_band[w]];
+  if constexpr (K == wheel_path::organ) {
+    s.even = wheel_even_weight(e, w);
+    s.odd = wheel_odd_weight(e, w);
+    s.gain = j6_wheel_gain[w];
 #if J6_SHAPED_WHEEL_TABLE
-  // the whole-wheel table holds the wheel's own weights only
-  if (k != wheel_kernel::split && s.even == j6_wheel_even[w] && s.odd == j6_wheel_odd[w]) s.table = j6_shaped_wheel[w];
-#else
-  (void)k;
+    // the whole-wheel table holds the wheel's own weights only
+    if (k != wheel_kernel::split && s.even == j6_wheel_even[w] && s.odd == j6_wheel_odd[w]) {
+      s.table = j6_shaped_wheel[w];
+      return s;
+    }
 #endif
+    s.rows = shaped_rows_for(s.even, s.odd);
+  }
+  (void)k;
   return s;
 }
 
@@ -244,10 +254,10 @@ void set_evaluate(const j6_engine* e, wheel_set* s, uint32_t start, uint32_t n, 
     if (s->frames[k] <= start) continue;
     const uint32_t m = s->frames[k] - start < n ? s->frames[k] - start : n;
     const uint8_t w = s->wheel[k];
-    const wheel_shape sh = shape_of(e, w, use.kernel);
+    const wheel_shape sh = shape_of<K>(e, w, use.kernel);
     const uint32_t inc = e->wheel_inc[w];
     int32_t* out = buf + k * stride;
-#if J6_WHEEL_VECTOR_X86
+#if J6_VECTOR_X86
     if (vector_wheel<K>(sh, use)) {
       use.reached |= kernel_bit(use.kernel);
       s->phase[k] = use.kernel == wheel_kernel::avx2 ? wheel_fill_avx2(sh.table, s->phase[k], inc, out, m)
@@ -438,9 +448,29 @@ inline void voice_frames_run(const j6_engine* e, j6_voice& v, const int32_t* u, 
   v.release_age = static_cast<uint16_t>(release_age);
 }
 
+// The bar sum u of a whole chunk (m = 16) through a vector kernel; false
+// when the kernel or the chunk has none.  Frames past m may hold stale
+// samples, so only whole chunks go this way.
+inline bool voice_bars_vector(const flat_voice& f, const uint16_t* gain, uint32_t m, const int32_t* buf,
+                              int32_t* u, kernel_use& use) {
+#if J6_VECTOR_X86
+  static_assert(kVoiceBarFrames == kVoiceChunk);
+  if (m != kVoiceChunk || (use.kernel != wheel_kernel::sse2 && use.kernel != wheel_kernel::avx2)) return false;
+  if (use.kernel == wheel_kernel::avx2)
+    voice_bars_avx2(buf, f.slot, f.gain_index, gain, f.count, u);
+  else
+    voice_bars_sse2(buf, f.slot, f.gain_index, gain, f.count, u);
+  use.reached |= kernel_bit(use.kernel) << kBarsReachedShift;
+  return true;
+#else
+  (void)f, (void)gain, (void)m, (void)buf, (void)u, (void)use;
+  return false;
+#endif
+}
+
 // One voice over frames [start, start + n) of the block.
 void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32_t start, uint32_t n,
-                 const int32_t* buf, int32_t* total, uint8_t* sound) {
+                 const int32_t* buf, int32_t* total, uint8_t* sound, kernel_use& use) {
   j6_voice& v = e->voice[f.index];
   if (!v.active) return;
   // the voice ends at block frame f.frames when that lies inside the block
@@ -467,7 +497,7 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
         u[i] += x * g;
       }
     }
-  } else {
+  } else if (!voice_bars_vector(f, gain, m, buf, u, use)) {
     for (uint8_t j = 0; j < f.count; ++j) {
       const int32_t g = gain[f.gain_index[j]];
       const int32_t* w = buf + f.slot[j] * kVoiceChunk;
@@ -496,12 +526,12 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
 template <wheel_path K, bool Leak>
 void steady_wheel(j6_engine* e, uint8_t c, uint32_t n, int32_t* __restrict t, int32_t* __restrict s,
                   kernel_use& use) {
-  const wheel_shape sh = shape_of(e, c, use.kernel);
+  const wheel_shape sh = shape_of<K>(e, c, use.kernel);
   const uint32_t inc = e->wheel_inc[c];
   const int32_t drive = e->wheel_drive[c];
   const int32_t leak = e->wheel_leak[c];
   uint32_t p = e->wheel_phase[c];
-#if J6_WHEEL_VECTOR_X86
+#if J6_VECTOR_X86
   if (vector_wheel<K>(sh, use)) {
     use.reached |= kernel_bit(use.kernel);
     int32_t* sums = Leak ? s : nullptr;
@@ -615,10 +645,39 @@ void space_run(j6_engine* e, const space_params* p, int32_t* __restrict left, in
   for (uint32_t i = 0; i < n; ++i) space_step<Echo, Reverb>(e, &left[i], &right[i], p);
 }
 
+// The space stage over frames [0, n).  With a vector kernel the echo runs
+// over the whole run first (echo_vector.h) and the reverb follows frame by
+// frame on the same inputs: the two touch disjoint state and add to the
+// pair modulo 2^32, so the order of their additions does not matter.
+void space_chunk(j6_engine* e, const space_params* p, const render_path& path, int32_t* left, int32_t* right,
+                 uint32_t n, kernel_use& use) {
+#if J6_VECTOR_X86
+  if (path.echo && (use.kernel == wheel_kernel::sse2 || use.kernel == wheel_kernel::avx2) && echo_chunk_fits(p, n)) {
+    int32_t sum[kMaxChunk];
+    if (use.kernel == wheel_kernel::avx2)
+      echo_chunk_avx2(e, p, left, right, sum, n);
+    else
+      echo_chunk_sse2(e, p, left, right, sum, n);
+    use.reached |= kernel_bit(use.kernel) << kEchoReachedShift;
+    if (path.reverb)
+      for (uint32_t i = 0; i < n; ++i) reverb_step(e, sum[i], &left[i], &right[i], p);
+    return;
+  }
+#else
+  (void)use;
+#endif
+  if (path.echo && path.reverb)
+    space_run<true, true>(e, p, left, right, n);
+  else if (path.echo)
+    space_run<true, false>(e, p, left, right, n);
+  else if (path.reverb)
+    space_run<false, true>(e, p, left, right, n);
+}
+
 // Conditioning to output for frames [0, n) of a sounding run; `frame` is
 // the call's index of the first.
 void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint32_t frame, chain_buffers& c,
-               int16_t* out, uint32_t n) {
+               int16_t* out, uint32_t n, kernel_use& use) {
   for (uint32_t i = 0; i < n; ++i) c.x[i] = condition_step(e, b->headroom_target, c.t[i], c.u[i]);
 
   switch (path.voicing) {
@@ -654,12 +713,7 @@ void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint
     case rotor_path::full: rotor_run<rotor_path::full>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
   }
 
-  if (path.echo && path.reverb)
-    space_run<true, true>(e, &b->space, c.left, c.right, n);
-  else if (path.echo)
-    space_run<true, false>(e, &b->space, c.left, c.right, n);
-  else if (path.reverb)
-    space_run<false, true>(e, &b->space, c.left, c.right, n);
+  space_chunk(e, &b->space, path, c.left, c.right, n, use);
 
   for (uint32_t i = 0; i < n; ++i) {
     int32_t l = c.left[i], r = c.right[i];
@@ -672,7 +726,7 @@ void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint
 // Sound-or-silence for frames [0, n) of a chunk and the chain for every
 // frame that is not silent.  `frame` is the call's index of frame 0.
 void chunk_chain(j6_engine* e, const chain_block* b, const render_path& path, uint32_t frame, const int32_t* total,
-                 const uint8_t* sound, chain_buffers& c, int16_t* out, uint32_t n) {
+                 const uint8_t* sound, chain_buffers& c, int16_t* out, uint32_t n, kernel_use& use) {
   uint32_t i = 0;
   while (i < n) {
     // the run of frames up to the next silent one: their decisions do not
@@ -690,7 +744,7 @@ void chunk_chain(j6_engine* e, const chain_block* b, const render_path& path, ui
       c.u[j - i] = d.u;
       c.fade[j - i] = e->out_fade;
     }
-    if (j > i) chain_run(e, b, path, frame + i, c, out + 2 * i, j - i);
+    if (j > i) chain_run(e, b, path, frame + i, c, out + 2 * i, j - i, use);
     if (!silent) break;
     silent_frame(e);
     out[2 * j] = 0;
@@ -732,7 +786,7 @@ void render_steady(j6_engine* e, const render_path& path, weight_form form, int1
       set_evaluate<K>(e, &ps, start, n, buf, kSteadyChunk, use);
       percussion_chunk(e, &pr, start, n, buf, kSteadyChunk, total, sound);
     }
-    chunk_chain(e, &chain, path, start, total, sound, c, out + 2 * start, n);
+    chunk_chain(e, &chain, path, start, total, sound, c, out + 2 * start, n, use);
   }
   e->clock = c0 + frames;
 
@@ -779,9 +833,9 @@ void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t
     set_evaluate<K>(e, &ws, start, n, buf, kVoiceChunk, use);
     std::memset(total, 0, sizeof total);
     std::memset(sound, 0, sizeof sound);
-    for (uint8_t k = 0; k < vr.count; ++k) voice_chunk(e, vr.v[k], vr.gain, start, n, buf, total, sound);
+    for (uint8_t k = 0; k < vr.count; ++k) voice_chunk(e, vr.v[k], vr.gain, start, n, buf, total, sound, use);
     if (path.percussion) percussion_chunk(e, &pr, start, n, buf, kVoiceChunk, total, sound);
-    chunk_chain(e, &chain, path, start, total, sound, c, out + 2 * start, n);
+    chunk_chain(e, &chain, path, start, total, sound, c, out + 2 * start, n, use);
   }
   e->clock = c0 + frames;
   set_finish(e, &ws, c0, nullptr);
@@ -825,7 +879,7 @@ bool wheel_kernel_available(wheel_kernel k) {
   switch (k) {
     case wheel_kernel::split: return true;
     case wheel_kernel::table: return J6_SHAPED_WHEEL_TABLE != 0;
-#if J6_WHEEL_VECTOR_X86
+#if J6_VECTOR_X86
     case wheel_kernel::sse2: return true;
     case wheel_kernel::avx2: return wheel_vector_has_avx2();
 #else

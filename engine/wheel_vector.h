@@ -23,4 +23,14 @@ uint32_t wheel_weigh_sse2(const int32_t* table, uint32_t p, uint32_t inc, int32_
 uint32_t wheel_weigh_avx2(const int32_t* table, uint32_t p, uint32_t inc, int32_t drive, int32_t leak,
                           int32_t* t, int32_t* s, uint32_t n);
 
+// A voice's bar sum over a whole per-voice chunk of 16 frames:
+// u[i] = sum over its `count` bars j of buf[slot[j] x 16 + i] x
+// gain[gain_index[j]], i < 16 (the per-voice sum of render_fast.cpp once
+// the contact scaling is over).
+inline constexpr uint32_t kVoiceBarFrames = 16;
+void voice_bars_sse2(const int32_t* buf, const uint8_t* slot, const uint8_t* gain_index, const uint16_t* gain,
+                     uint8_t count, int32_t* u);
+void voice_bars_avx2(const int32_t* buf, const uint8_t* slot, const uint8_t* gain_index, const uint16_t* gain,
+                     uint8_t count, int32_t* u);
+
 bool wheel_vector_has_avx2();

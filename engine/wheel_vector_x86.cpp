@@ -10,6 +10,8 @@
 
 #include <immintrin.h>
 
+#include "lanes_x86.h"
+
 namespace {
 
 // The phases of frames 1..4 after p: p + inc, ..., p + 4 inc.
@@ -24,18 +26,6 @@ inline __m128i lookup4(const int32_t* table, __m128i index) {
   _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
   return _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
 }
-
-// The low 32 bits of each lane's product with w (SSE2 multiplies only the
-// even lanes, 32 x 32 to 64 bits; the low half is the same signed or not).
-inline __m128i mul_low4(__m128i a, __m128i w) {
-  const __m128i even = _mm_mul_epu32(a, w);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), w);
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-}
-
-inline __m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store4(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 [[gnu::target("avx2")]] inline __m256i phases8(uint32_t p, uint32_t inc) {
   const __m256i k = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
@@ -140,6 +130,30 @@ uint32_t wheel_weigh_sse2(const int32_t* table, uint32_t p, uint32_t inc, int32_
     p += i * inc;
   }
   return weigh_rest(table, p, inc, drive, leak, t, s, i, n);
+}
+
+void voice_bars_sse2(const int32_t* buf, const uint8_t* slot, const uint8_t* gain_index, const uint16_t* gain,
+                     uint8_t count, int32_t* u) {
+  __m128i sum[kVoiceBarFrames / 4] = {};
+  for (uint8_t j = 0; j < count; ++j) {
+    const __m128i g = _mm_set1_epi32(gain[gain_index[j]]);
+    const int32_t* w = buf + slot[j] * kVoiceBarFrames;
+    for (uint32_t q = 0; q < kVoiceBarFrames / 4; ++q) sum[q] = _mm_add_epi32(sum[q], mul_low4(load4(w + 4 * q), g));
+  }
+  for (uint32_t q = 0; q < kVoiceBarFrames / 4; ++q) store4(u + 4 * q, sum[q]);
+}
+
+[[gnu::target("avx2")]] void voice_bars_avx2(const int32_t* buf, const uint8_t* slot, const uint8_t* gain_index,
+                                             const uint16_t* gain, uint8_t count, int32_t* u) {
+  __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+  for (uint8_t j = 0; j < count; ++j) {
+    const __m256i g = _mm256_set1_epi32(gain[gain_index[j]]);
+    const int32_t* w = buf + slot[j] * kVoiceBarFrames;
+    lo = _mm256_add_epi32(lo, _mm256_mullo_epi32(load8(w), g));
+    hi = _mm256_add_epi32(hi, _mm256_mullo_epi32(load8(w + 8), g));
+  }
+  store8(u, lo);
+  store8(u + 8, hi);
 }
 
 bool wheel_vector_has_avx2() { return __builtin_cpu_supports("avx2"); }

@@ -11,9 +11,10 @@ j6_gtest(engine_tests
 # The vector wheel loops use the vector registers for integer lanes; their
 # object code must hold no floating-point arithmetic (the other firmware
 # libraries prove that by building without the vector registers at all).
-if(TARGET j6_wheel_vector)
-  add_test(NAME wheel_vector_no_float
-           COMMAND ${PROJECT_SOURCE_DIR}/tools/check_no_float_ops.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:j6_wheel_vector>)
+if(TARGET j6_fast_vector)
+  j6_gtest(engine_vector_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_vector_test.cpp LIBS j6_render_fast)
+  add_test(NAME fast_vector_no_float
+           COMMAND ${PROJECT_SOURCE_DIR}/tools/check_no_float_ops.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:j6_fast_vector>)
 endif()
 
 # The plain render form against the optimised variants, block by block; the

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr char kOptimised[] = {'a', 'b', 'c'};
-constexpr const char* kKernelName[kWheelKernels] = {"split", "table", "sse2", "avx2"};
 
 // The wheel kernels this build and processor run; the run takes them in
 // turn, block by block, so that each variant meets each one.
@@ -537,7 +536,11 @@ std::string diff_coverage::missing() const {
     if (wheel_kernel_available(static_cast<wheel_kernel>(k)))
       for (int i = 0; i < 2; ++i)
         need(kernel_reached[i][k] > 0,
-             std::string(kKernelName[k]) + " wheel kernel in summing path " + summing_name[i + 1]);
+             std::string(kWheelKernelName[k]) + " wheel kernel in summing path " + summing_name[i + 1]);
+  for (wheel_kernel k : {wheel_kernel::sse2, wheel_kernel::avx2})
+    if (wheel_kernel_available(k))
+      need(echo_reached[static_cast<int>(k)] > 0 && bars_reached[static_cast<int>(k)] > 0,
+           std::string(kWheelKernelName[static_cast<int>(k)]) + " echo and bar sums");
   return s;
 }
 
@@ -545,8 +548,13 @@ std::string diff_coverage::kernels() const {
   std::string s = "; wheel kernels reached (steady/voices blocks):";
   for (int k = 0; k < kWheelKernels; ++k)
     if (wheel_kernel_available(static_cast<wheel_kernel>(k)))
-      s += std::string(" ") + kKernelName[k] + " " + std::to_string(kernel_reached[0][k]) + "/" +
+      s += std::string(" ") + kWheelKernelName[k] + " " + std::to_string(kernel_reached[0][k]) + "/" +
            std::to_string(kernel_reached[1][k]);
+  s += "; vector echo/bar sums:";
+  for (wheel_kernel k : {wheel_kernel::sse2, wheel_kernel::avx2})
+    if (wheel_kernel_available(k))
+      s += std::string(" ") + kWheelKernelName[static_cast<int>(k)] + " " + std::to_string(echo_reached[static_cast<int>(k)]) +
+           "/" + std::to_string(bars_reached[static_cast<int>(k)]);
   return s;
 }
 
@@ -606,14 +614,17 @@ std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov,
     const render_path path = classify_block(&before, frames);
     for (size_t vi = 0; vi < sizeof kOptimised; ++vi) {
       const wheel_kernel kernel = kernels[(block + vi) % kernels.size()];
-      const std::string name = std::string(1, kOptimised[vi]) + " (" + kKernelName[static_cast<int>(kernel)] + " wheels)";
+      const std::string name = std::string(1, kOptimised[vi]) + " (" + kWheelKernelName[static_cast<int>(kernel)] + " wheels)";
       const char* vname = name.c_str();
       std::memcpy(&got, &before, sizeof got);
       std::fill(pcm_got.begin(), pcm_got.end(), kGuard);
       const uint32_t reached = render_fast_with(kOptimised[vi], kernel, &got, null_out ? nullptr : pcm_got.data(), frames);
       if (path.summing == sum_path::steady || path.summing == sum_path::voices)
-        for (int k = 0; k < kWheelKernels; ++k)
+        for (int k = 0; k < kWheelKernels; ++k) {
           if (reached & (1u << k)) ++cov.kernel_reached[path.summing == sum_path::steady ? 0 : 1][k];
+          if (reached & (1u << (kEchoReachedShift + k))) ++cov.echo_reached[k];
+          if (reached & (1u << (kBarsReachedShift + k))) ++cov.bars_reached[k];
+        }
       for (size_t i = 0; i < samples + 2; ++i)
         if (pcm_ref[i] != pcm_got[i]) {
           char buf[160];

@@ -73,6 +73,8 @@ struct diff_coverage {
   // Blocks on which each available wheel kernel (wheel_kernel.h) ran its
   // wheel loops, as the render itself reports: steady, voices x kernel.
   uint64_t kernel_reached[2][kWheelKernels] = {};
+  uint64_t echo_reached[kWheelKernels] = {};  // blocks on which a vector kernel's echo ran
+  uint64_t bars_reached[kWheelKernels] = {};  // and its per-voice bar sums
   std::string kernels() const;
 
   // Names what was never reached, or "" when everything was.

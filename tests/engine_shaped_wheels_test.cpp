@@ -1,17 +1,12 @@
 // The wheel tables of the fast core (shaped_wheels.h) against the engine's
-// shaping formula, for every wheel, weight pair and index; and the vector
-// wheel loops (wheel_vector.h) against the scalar loop they replace.
+// shaping formula, for every wheel, weight pair and index.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
+#include <string>
 
 #include "shaped_wheels.h"
 #include "tonewheel.h"
-#include "xorshift32.h"
-#if J6_WHEEL_VECTOR_X86
-#include "wheel_vector.h"
-#endif
 
 namespace {
 
@@ -73,60 +68,5 @@ TEST(ShapedWheels, WholeWheelTableIsTheShapingFormula) {
 }
 #endif
 
-#if J6_WHEEL_VECTOR_X86
-// The scalar loops the vector forms replace.
-uint32_t fill_scalar(const int32_t* table, uint32_t p, uint32_t inc, int32_t* out, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    p += inc;
-    out[i] = table[p >> 20];
-  }
-  return p;
-}
-
-uint32_t weigh_scalar(const int32_t* table, uint32_t p, uint32_t inc, int32_t drive, int32_t leak, int32_t* t,
-                      int32_t* s, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    p += inc;
-    t[i] += table[p >> 20] * drive;
-    if (s != nullptr) s[i] += table[p >> 20] * leak;
-  }
-  return p;
-}
-
-struct vector_form {
-  const char* name;
-  uint32_t (*fill)(const int32_t*, uint32_t, uint32_t, int32_t*, uint32_t);
-  uint32_t (*weigh)(const int32_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t*, int32_t*, uint32_t);
-  bool runs;
-};
-
-// Every length up to past two vector widths and a steady chunk, phases
-// that wrap inside the run, the largest weights and negative samples; the
-// sums start non-zero so that the forms must add, not store.
-TEST(WheelVector, LoopsGiveTheScalarValuesForEveryLength) {
-  const vector_form forms[] = {{"sse2", wheel_fill_sse2, wheel_weigh_sse2, true},
-                               {"avx2", wheel_fill_avx2, wheel_weigh_avx2, wheel_vector_has_avx2()}};
-  uint32_t x = 0x1234567u;
-  for (const vector_form& f : forms) {
-    if (!f.runs) continue;
-    for (int w : {0, 45, 90}) {
-      const int32_t* table = j6_shaped_wheel[w];
-      for (uint32_t n = 0; n <= 70; ++n) {
-        const uint32_t p = xorshift32(x), inc = n % 2 ? j6_note_inc[24 + w] : 0xFFFFF000u;
-        const int32_t drive = n % 3 ? 27648 : 1, leak = n % 5 ? 255 : 0;
-        std::vector<int32_t> want(72, -7), got(72, -7), ts(72), tg(72), ss(72), sg(72);
-        for (uint32_t i = 0; i < 72; ++i) ts[i] = tg[i] = ss[i] = sg[i] = static_cast<int32_t>(i * 1000) - 30000;
-        EXPECT_EQ(fill_scalar(table, p, inc, want.data(), n), f.fill(table, p, inc, got.data(), n)) << f.name;
-        EXPECT_EQ(want, got) << f.name << " fill, wheel " << w << ", " << n << " frames";
-        const bool leaking = n % 4 != 0;
-        EXPECT_EQ(weigh_scalar(table, p, inc, drive, leak, ts.data(), leaking ? ss.data() : nullptr, n),
-                  f.weigh(table, p, inc, drive, leak, tg.data(), leaking ? sg.data() : nullptr, n));
-        EXPECT_EQ(ts, tg) << f.name << " weigh, wheel " << w << ", " << n << " frames";
-        EXPECT_EQ(ss, sg) << f.name << " weigh (leak), wheel " << w << ", " << n << " frames";
-      }
-    }
-  }
-}
-#endif
 
 }  // namespace
