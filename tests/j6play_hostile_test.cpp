@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostile_files.h"
 #include "j6play_program_rig.h"
 #include "j6_performance.h"
 #include "midi_file.h"
@@ -296,7 +297,13 @@ TEST_F(J6playHostile, ProjectToolRefusalsAndStandardOutput) {
   const std::string record = slurp(dir / "rec.j6p");
   write_score(record.substr(0, 123), "short.txt");
   const std::string r = q(dir / "rec.j6p");
+  const auto [folder, fifo, big] = make_hostile_files(dir, 64 * 1024 + 1, ".txt");
   run_cases(dir, {
+      {j6project + " show " + q(folder), 1, "j6project: cannot read " + folder.string() + ": it is a directory\n"},
+      {j6project + " show " + q(fifo), 1, "j6project: cannot read " + fifo.string() + ": not a regular file\n"},
+      {j6project + " make " + q(fifo) + " -o " + q(dir / "new.j6p"), 1,
+       "j6project: cannot read " + fifo.string() + ": not a regular file\n"},
+      {j6project + " show " + q(big), 2, "j6project: " + big.string() + " is larger than the limit of 65536 bytes\n"},
       {j6project + " make " + q(js) + " -o " + q(js), 2, "j6project: -o " + js.string() + " names the text\n"},
       {j6project + " make " + q(js) + " -o " + q(dir / "hard.txt"), 2,
        "j6project: -o " + (dir / "hard.txt").string() + " names the text\n"},

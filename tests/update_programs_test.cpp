@@ -107,6 +107,10 @@ TEST_F(UpdatePrograms, PackerSwitchesTakeYesNoOneOrZero) {
     EXPECT_EQ(pack(std::string(s) + "=no"), plain) << s;
     EXPECT_EQ(pack(std::string(s) + "=0"), plain) << s;
   }
+  // -o - writes the container to standard output, byte for byte the file.
+  run_result piped = run("-o -", "", OTA_PACK_PATH);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, plain);
   // --describe=no prints nothing.
   run_result r = run("-o " + q(dir / "c.ufw") + " --describe=no", "", OTA_PACK_PATH);
   EXPECT_EQ(r.status, 0);
