@@ -1,32 +1,7 @@
-// Stage ownership: the update never overwrites a stage it cannot recognise
-// as this device family's own, unless the stage is blank.  Everything read
-// here may have been written by another owner, or left half-written by an
-// interrupted run of ours; nothing is written.
-//
-// What each content of the stage leads to (tag = owner tag slot, header =
-// stage header, commit = commit record):
-//
-//   tag is one of the family's three                       -> owner_tag
-//   header valid, 6930 bytes, built-in loader staged        -> content
-//   header valid and commit record valid, loader recognised -> content
-//   header valid, commit record erased or partly written or
-//     erased (any tag), loader recognised                   -> content
-//   every byte erased, but the tag slot may hold part of one
-//     of the family's tags and the commit slot part of a
-//     family commit record                                  -> blank
-//   anything else                                           -> refused, -15
-//
-// The "partly" rows are the states an interrupted claim of ours leaves
-// behind (see ota_update.cpp): the claim erases the sector that holds the
-// commit record and the tag before anything else, and a NOR part torn in
-// that erase leaves an arbitrary subset of its bytes erased, the rest as
-// they were, so that the commit record may be gone in part or whole while
-// the tag is still whole, gone in part or gone; and a record torn while it
-// was programmed, then torn again while it was erased, leaves bits of
-// itself behind in a stage that is otherwise blank.  Without them a power
-// cut in the middle of taking a stage would leave a device that no later
-// run could update.  A commit record with a bit cleared that no family
-// record clears keeps the stage refused.
+// Stage ownership: which stages the update takes is stated, as byte
+// patterns, in ota_claim.h.  Everything read here may have been written by
+// another owner, or left half-written by an interrupted run of ours;
+// nothing is written.
 #include "ota_claim.h"
 
 #include "ota_buffers.h"
@@ -70,32 +45,33 @@ check staged_loader_recognised(uint32_t staged_length) {
   return j6_loader_tag_find(ota_chunk, window) >= 0 ? check::yes : check::no;
 }
 
-// An unmarked stage whose valid header names `length` staged bytes still
-// holds a family loader, committed or with its commit record withdrawn.
+// A stage whose valid header names `length` staged bytes holds a family
+// loader, and its commit slot nothing of another owner's.
 bool family_content(uint32_t length) {
   if (length < J6_STAGED_LENGTH_MIN || length > J6_STAGED_LENGTH_MAX) return false;
-  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0) return false;
-  const bool committed_pair = j6_commit_record_check(parm);
-  const bool claim_interrupted = j6_commit_record_partial(parm);
-  if (!committed_pair && !claim_interrupted) return false;
+  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0 || !j6_commit_slot_ours(parm)) return false;
   return staged_loader_recognised(length) == check::yes;
 }
 
-// Every stage byte erased, except that the owner tag slot may hold part of
-// one of the family's tags and the commit slot part of a family commit
-// record.  One tick per chunk.
+bool in_slot(uint32_t address, uint32_t at, uint32_t n) { return address >= at && address < at + n; }
+
+// L erased, T a remnant of a family tag, C ours, every byte of R 0x00 or
+// 0xFF.  One tick per chunk, up to the first that fails.
 bool stage_blank() {
-  const auto in = [](uint32_t address, uint32_t at, uint32_t n) { return address >= at && address < at + n; };
   for (uint32_t done = 0; done < J6_STAGE_BYTES; done += J6_OTA_CHUNK_BYTES) {
     const uint32_t base = J6_STAGE_BASE + done;
     if (ota_fread(base, ota_chunk, J6_OTA_CHUNK_BYTES) != 0) return false;
     ++ms;
+    const bool record_sector = base >= J6_STAGE_RECORD_SECTOR;
     for (uint32_t i = 0; i < J6_OTA_CHUNK_BYTES; ++i) {
-      if (in(base + i, J6_OWNER_AT, J6_OWNER_BYTES) || in(base + i, J6_COMMIT_AT, J6_COMMIT_BYTES)) continue;
-      if (ota_chunk[i] != 0xFF) return false;
+      const uint32_t address = base + i;
+      if (in_slot(address, J6_OWNER_AT, J6_OWNER_BYTES) || in_slot(address, J6_COMMIT_AT, J6_COMMIT_BYTES)) continue;
+      if (ota_chunk[i] != 0xFF && !(record_sector && ota_chunk[i] == 0x00)) return false;
     }
-    if (in(J6_OWNER_AT, base, J6_OTA_CHUNK_BYTES) && !j6_owner_tag_partial(ota_chunk + (J6_OWNER_AT - base))) return false;
-    if (in(J6_COMMIT_AT, base, J6_OTA_CHUNK_BYTES) && !j6_commit_record_partial(ota_chunk + (J6_COMMIT_AT - base))) {
+    if (in_slot(J6_OWNER_AT, base, J6_OTA_CHUNK_BYTES) && !j6_owner_tag_partial(ota_chunk + (J6_OWNER_AT - base))) {
+      return false;
+    }
+    if (in_slot(J6_COMMIT_AT, base, J6_OTA_CHUNK_BYTES) && !j6_commit_slot_ours(ota_chunk + (J6_COMMIT_AT - base))) {
       return false;
     }
   }
@@ -118,8 +94,11 @@ int ota_claim_stage(ota_claim_ground* ground) {
   if (ota_fread(J6_STAGE_HEADER_AT, mine, J6_STAGE_HEADER_BYTES) != 0) return J6_OTA_STAGE_NOT_OURS;
   uint32_t length = 0;
   if (j6_stage_header_check(mine, &length)) {
+    // The built-in loader first; any other loader goes through the checks
+    // of the recognisable loaders (which look for the built-in one again).
     const bool builtin = length == builtin_staged_length && kest_ota_hash(J6_STAGE_BODY_AT, 0) == 1;
-    if (builtin || family_content(length)) {
+    const bool builtin_ours = builtin && ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) == 0 && j6_commit_slot_ours(parm);
+    if (builtin_ours || (!builtin && family_content(length))) {
       *ground = ota_claim_ground::content;
       return 0;
     }

@@ -176,7 +176,7 @@ int ota_prog(uint32_t address, const uint8_t* data, uint32_t length) {
   uint8_t* flash = stage + (address - J6_STAGE_BASE);
   tear t;
   for (uint32_t i = first; i < end; ++i) {
-    if (flash[i] != 0xFF) violation("program over a byte that is not erased", address + i, 1);
+    if (flash[i] != 0xFF && data[i] != 0x00) violation("program over a byte that is not erased", address + i, 1);
     if ((data[i] & ~flash[i]) != 0) return -1;
     const uint8_t clearing = static_cast<uint8_t>(flash[i] & ~data[i]);
     const uint8_t cleared = cut == ota_cut::nor ? static_cast<uint8_t>(clearing & t.bits()) : clearing;

@@ -49,7 +49,8 @@ bool ota_emu_stale_stage(uint32_t loader_offset, uint32_t loader_length, bool ba
 
 // ---- test controls --------------------------------------------------------
 
-// Strict mode: programming a byte that is not erased, a range outside the
+// Strict mode: programming a byte that is not erased (to anything but 0x00,
+// which clears whatever bits are left, as a NOR part allows), a range outside the
 // stage, an erase of anything but a stage sector and a read outside the two
 // regions are counted in
 // ota_emu_violations (the first one is described in ota_emu_first_violation).

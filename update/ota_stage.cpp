@@ -50,10 +50,18 @@ void j6_commit_record_build(uint8_t* out, const char* identity) {
   ota_crc_field_put(out, J6_COMMIT_CRC_END);
 }
 
-bool j6_commit_record_check(const uint8_t* r) {
+namespace {
+
+// The CRC and the marks of our record layout are in place.
+bool commit_record_whole(const uint8_t* r) {
   return ota_crc_field_ok(r, J6_COMMIT_CRC_END) && ota_get16(r + 2) == commit_mark_0 &&
-         ota_get16(r + 4) == commit_mark_1 && ota_get16(r + 6) == commit_mark_2 &&
-         ota_get32(r + J6_COMMIT_ADDRESS_AT) == J6_STAGE_BASE &&
+         ota_get16(r + 4) == commit_mark_1 && ota_get16(r + 6) == commit_mark_2;
+}
+
+}  // namespace
+
+bool j6_commit_record_check(const uint8_t* r) {
+  return commit_record_whole(r) && ota_get32(r + J6_COMMIT_ADDRESS_AT) == J6_STAGE_BASE &&
          ota_bytes_equal(r + J6_COMMIT_IDENTITY_AT, J6_IDENTITY_FAMILY, J6_IDENTITY_FAMILY_BYTES);
 }
 
@@ -72,7 +80,9 @@ bool j6_owner_tag_partial(const uint8_t* slot) {
   return within(kest_ota_owner) || within(kest_ota_old_owner) || within(j6_legacy_torvex_owner);
 }
 
-bool j6_commit_record_partial(const uint8_t* r) {
+bool j6_commit_slot_ours(const uint8_t* r) {
+  if (j6_commit_record_check(r)) return true;
+  if (commit_record_whole(r)) return false;  // another owner's whole record
   // A family record for comparison; the identity past the family prefix and
   // the CRC are not compared.
   uint8_t family[J6_COMMIT_BYTES];
@@ -81,7 +91,7 @@ bool j6_commit_record_partial(const uint8_t* r) {
   constexpr uint32_t free_end = J6_COMMIT_IDENTITY_AT + J6_COMMIT_IDENTITY_MAX;
   for (uint32_t i = 2; i < J6_COMMIT_BYTES; ++i) {
     if (i >= free_from && i < free_end) continue;
-    if ((r[i] & family[i]) != family[i]) return false;
+    if (r[i] != 0x00 && (r[i] & family[i]) != family[i]) return false;
   }
   return true;
 }

@@ -89,14 +89,15 @@ bool j6_owner_tag_known(const uint8_t* tag);
 // sets some of its bytes back to 0xFF).  An erased slot qualifies too.
 bool j6_owner_tag_partial(const uint8_t* slot);
 
-// True when `r` (112 bytes) is what an interrupted programming of a commit
-// record of this family over an erased slot, an erase (finished or
-// interrupted) of one, or the one after the other, can leave: every 0 bit
-// of each byte is a 0 bit of what such a record holds there (the marks,
-// the identity's family prefix, the stage address, the zero fill); the CRC
-// and the rest of the identity may be anything.  An erased slot qualifies;
-// a record with a bit cleared that the family's has set does not.
-bool j6_commit_record_partial(const uint8_t* r);
+// True when the commit slot `r` (112 bytes) holds nothing of another
+// owner's: a valid family record, or what our interrupted writes and
+// withdrawals of one can leave.  Byte by byte, each byte is 0x00 (a
+// withdrawal programs the slot to zero) or keeps every 1 bit a family record
+// has there (a torn program clears only some of the record's 0 bits, a torn
+// erase sets bytes back to 0xFF); the CRC and the identity past the family
+// prefix may be anything.  A whole record of another identity (valid CRC and
+// marks, identity not of this family) is never ours, even when its bits pass.
+bool j6_commit_slot_ours(const uint8_t* r);
 
 // Position of the loader tag in the first `length` bytes, or -1.
 int32_t j6_loader_tag_find(const uint8_t* data, uint32_t length);

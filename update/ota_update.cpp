@@ -42,22 +42,86 @@ int write_owner_tag() {
   return ota_same_bytes(mine, kest_ota_owner, J6_OWNER_BYTES) ? 0 : J6_OTA_PROGRAM_FAILED;
 }
 
+// What the claim rested on, for the failure exit.
+ota_claim_ground claimed_on = ota_claim_ground::blank;
+
+bool settled(uint8_t b) { return b == 0x00 || b == 0xFF; }
+
+// Programs 0x00 over [from, to), at most one chunk; nothing when empty.
+bool program_zeros(uint32_t from, uint32_t to) {
+  if (from >= to) return true;
+  for (uint32_t i = 0; i < to - from; ++i) ota_chunk[i] = 0;
+  return ota_prog(from, ota_chunk, to - from) == 0;
+}
+
+// Before a stage under one of the family's tags loses anything, every byte
+// of its record sector outside the tag slot that is neither 0x00 nor 0xFF
+// is programmed to 0x00 (NOR flash clears bits without an erase), the
+// commit slot first: a valid commit record is withdrawn before anything it
+// names is erased, and when the record sector's erase is cut later, what
+// stays of it is bytes of the tag among 0x00 and 0xFF, which the claim
+// takes as blank, whatever an earlier owner had put there.
+bool settle_record_sector() {
+  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0) return false;
+  bool commit_settled = true;
+  for (uint32_t i = 0; i < J6_COMMIT_BYTES; ++i) commit_settled = commit_settled && settled(parm[i]);
+  if (!commit_settled && !program_zeros(J6_COMMIT_AT, J6_COMMIT_AT + J6_COMMIT_BYTES)) return false;
+  const uint32_t commit_end = J6_COMMIT_AT + J6_COMMIT_BYTES, owner_end = J6_OWNER_AT + J6_OWNER_BYTES;
+  for (uint32_t base = J6_STAGE_RECORD_SECTOR; base < J6_STAGE_END; base += J6_OTA_CHUNK_BYTES) {
+    const uint32_t end = base + J6_OTA_CHUNK_BYTES;
+    if (ota_fread(base, ota_chunk, J6_OTA_CHUNK_BYTES) != 0) return false;
+    bool chunk_settled = true;
+    for (uint32_t a = base; a < end; ++a) {
+      const bool in_slot = (a >= J6_COMMIT_AT && a < commit_end) || (a >= J6_OWNER_AT && a < owner_end);
+      chunk_settled = chunk_settled && (in_slot || settled(ota_chunk[a - base]));
+    }
+    if (chunk_settled) continue;
+    // The chunk outside the two slots (which lie in one chunk, the commit
+    // slot first).
+    const auto clamp = [base, end](uint32_t a) { return a < base ? base : a > end ? end : a; };
+    if (!program_zeros(base, clamp(J6_COMMIT_AT)) || !program_zeros(clamp(commit_end), clamp(J6_OWNER_AT)) ||
+        !program_zeros(clamp(owner_end), end)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(J6_COMMIT_AT < J6_OWNER_AT && J6_STAGE_END - J6_COMMIT_AT <= J6_OTA_CHUNK_BYTES,
+              "commit slot and owner tag share the record sector's last chunk, the commit slot first");
+
+// A stage taken on its content loses its record sector first.  When the
+// loader a valid commit record names reaches into that sector, the record
+// is withdrawn before: its CRC field, which the claim does not read for
+// ownership, is programmed to zero (and, should the record's CRC be zero
+// itself, the first identity byte past the family prefix as well).
+bool withdraw_commit_over_record_sector() {
+  uint32_t length = 0;
+  if (ota_fread(J6_STAGE_HEADER_AT, mine, J6_STAGE_HEADER_BYTES) != 0 || !j6_stage_header_check(mine, &length) ||
+      length <= J6_STAGE_RECORD_SECTOR - J6_STAGE_BASE) {
+    return true;
+  }
+  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0) return false;
+  if (j6_commit_record_check(parm) && !program_zeros(J6_COMMIT_AT, J6_COMMIT_AT + 2)) return false;
+  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0) return false;
+  constexpr uint32_t free_byte = J6_COMMIT_AT + J6_COMMIT_IDENTITY_AT + J6_IDENTITY_FAMILY_BYTES;
+  return !j6_commit_record_check(parm) || program_zeros(free_byte, free_byte + 1);
+}
+
 // Erases the stage and writes our owner tag, in an order that leaves, at
-// every moment, a stage that ota_claim_stage recognises again and that
-// never reads as committed over a half-erased loader:
-// - a stage claimed on its content has a foreign tag that must go first:
-//   the record sector (commit record and tag) is erased and our tag written
-//   while the header and loader, the evidence the claim rested on, remain;
-// - so is a stage that holds a valid commit record: the commit is withdrawn
-//   before anything it names is erased, and the header and loader left in
-//   the meantime are recognised on their own;
-// - any other stage claimed on its owner tag (or blank) is erased upwards,
-//   so that the tag in the last sector stays until everything below it is
-//   gone.
+// every moment, a stage that ota_claim_stage takes again and that never
+// reads as committed over a loader that is not whole:
+// - a stage taken on its content has a tag that is not ours and must go
+//   first: the record sector (commit record and tag) is erased and our tag
+//   written while the header and loader, the evidence the claim rested on,
+//   remain; only then the sectors below;
+// - any other stage is erased upwards, so that a tag in the last sector
+//   stays until everything below it is gone; under one of the family's
+//   tags the record sector is settled first (settle_record_sector).
 int take_stage(ota_claim_ground ground) {
   ota_touched = 1;
-  const bool holds_commit = ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) == 0 && j6_commit_record_check(parm);
-  if (ground == ota_claim_ground::content || holds_commit) {
+  claimed_on = ground;
+  if (ground == ota_claim_ground::content) {
+    if (!withdraw_commit_over_record_sector()) return J6_OTA_PROGRAM_FAILED;
     if (ota_erase(J6_STAGE_RECORD_SECTOR) != 0) return J6_OTA_ERASE_FAILED;
     if (const int rc = write_owner_tag(); rc != 0) return rc;
     for (uint32_t i = 0; i + 1 < J6_STAGE_SECTORS; ++i) {
@@ -65,6 +129,7 @@ int take_stage(ota_claim_ground ground) {
     }
     return 0;
   }
+  if (ground == ota_claim_ground::owner_tag && !settle_record_sector()) return J6_OTA_PROGRAM_FAILED;
   for (uint32_t i = 0; i < J6_STAGE_SECTORS; ++i) {
     if (ota_erase(sector(i)) != 0) return J6_OTA_ERASE_FAILED;
   }
@@ -150,28 +215,20 @@ int verify_and_stage() {
 
 }  // namespace
 
-// Erases what the run has touched, in an order that, like the claim's,
-// never leaves a stage that reads as committed over a half-erased loader
-// nor one that no later run recognises:
-// - a valid commit record is withdrawn first, and when its sector cannot
-//   be erased nothing it names is erased either;
-// - without one of the family's tags in its slot (the run withdrew another
-//   owner's record sector but could not write its own tag), the header and
-//   loader are what a later run takes the stage by, and they stay;
-// - otherwise the sectors go upwards, the tag in the last one staying
-//   until everything below it is gone.
+// Erases what the run has touched, in the order of the claim's erase:
+// - a stage taken on its content whose tag slot does not (yet) hold one of
+//   the family's tags keeps its header and loader, by which the next run
+//   takes it again (the run erased at most its record sector);
+// - otherwise the stage is erased upwards, the record sector last and,
+//   under one of the family's tags, settled first.
 int ota_unstage() {
   if (ota_touched == 0) return 0;
-  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) == 0 && j6_commit_record_check(parm) &&
-      ota_erase(J6_STAGE_RECORD_SECTOR) != 0) {
-    return J6_OTA_UNSTAGE_FAILED;
-  }
-  uint32_t length = 0;
-  if (ota_fread(J6_OWNER_AT, mine, J6_OWNER_BYTES) == 0 && !j6_owner_tag_known(mine) &&
-      ota_fread(J6_STAGE_HEADER_AT, mine, J6_STAGE_HEADER_BYTES) == 0 && j6_stage_header_check(mine, &length)) {
+  const bool tagged = ota_fread(J6_OWNER_AT, mine, J6_OWNER_BYTES) == 0 && j6_owner_tag_known(mine);
+  if (!tagged && claimed_on == ota_claim_ground::content) {
     ota_touched = 0;
     return 0;
   }
+  if (tagged && !settle_record_sector()) return J6_OTA_UNSTAGE_FAILED;
   for (uint32_t i = 0; i < J6_STAGE_SECTORS; ++i) {
     if (ota_erase(sector(i)) != 0) return J6_OTA_UNSTAGE_FAILED;
   }
@@ -182,6 +239,7 @@ int ota_unstage() {
 int j6_ota_update() {
   ota_touched = 0;
   j6_staged_foreign_loader = 0;
+  claimed_on = ota_claim_ground::blank;
   ota_deadline = ms + run_budget_ms;
   const int rc = verify_and_stage();
   if (rc == 0) return commit();

@@ -2,9 +2,9 @@
 // it, decide the loader, claim the stage, stage and read back the loader,
 // wait for the host's go-ahead and commit.  Nothing is written before the
 // container has passed every check; a run that fails after writing leaves
-// the stage erased (or, when it withdrew another owner's record sector but
-// could not write its own tag, the header and loader it took the stage
-// by); only a run that returns 0 leaves a commit record.
+// the stage erased (or, when it took the stage on its content but could
+// not write its own tag, the header and loader it took the stage by); only
+// a run that returns 0 leaves a commit record.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +43,12 @@ int j6_ota_verify_payload(uint32_t offset, uint32_t length, uint32_t expected_cr
 // the first difference or failed read.  One tick per chunk read.
 int kest_ota_hash(uint32_t address, int from_link);
 
-// When the run has touched the stage, erases it and clears ota_touched: a
-// valid commit record's sector first (nothing else when that fails); then,
-// unless the tag slot holds none of the family's tags while a valid header
-// remains (those stay, for a later run to recognise), the five sectors in
-// ascending order.  0, or -17 at the first failing erase (the flag then
-// stays set).
+// When the run has touched the stage, erases it and clears ota_touched: the
+// five sectors in ascending order, the record sector's stray bytes first
+// programmed to 0x00 when one of the family's tags is in its slot; a stage
+// taken on its content whose slot holds none of them yet keeps its header
+// and loader (those stay, for a later run to recognise).  0, or -17 at the
+// first failing erase or program (the flag then stays set).
 int ota_unstage();
 
 // Run state; the first two are cleared at the start of every run.
