@@ -88,9 +88,9 @@ std::string step_text(const step& s) {
 }
 
 // What replays a sequence: `update_sweep replay STAGE STEP... final=RUN`.
-std::string sequence_text(rig_stage_kind start, const std::vector<step>& steps, sweep_run final_run) {
+std::string sequence_text(const sweep_start& start, const std::vector<step>& steps, sweep_run final_run) {
   std::string t = "replay: update_sweep replay ";
-  t.append(rig_stage_name(start));
+  t.append(sweep_start_name(start));
   for (const step& s : steps) t.append(" ").append(step_text(s));
   return t.append(" final=").append(sweep_run_name(final_run));
 }
@@ -156,6 +156,7 @@ outcome play_step(const image& before, const step& s, image* after, sweep_totals
   rig_platform_on(c.data(), static_cast<uint32_t>(c.size()));
   std::memcpy(stage, before.data(), J6_STAGE_BYTES);
   deny_success = s.run == sweep_run::no_success ? 1 : 0;
+  io_failure = s.run == sweep_run::erase_fail ? 1 : 0;
   ota_emu_cut_at = s.cut_at;
   ota_emu_cut_kind = s.cut_at != 0 ? s.cut : ota_cut::none;
   ota_emu_tear_seed = s.seed;
@@ -210,26 +211,35 @@ clean_memo& memo() {
   return m;
 }
 
-// The starting stage of a kind, as the first run's container yields it.
-image start_image(rig_stage_kind k, sweep_run first) {
+// The starting stage, as the first run's container yields it.
+image start_image(const sweep_start& start, sweep_run first) {
   std::vector<uint8_t>& c = container_of(first);
   package = c.data();
   package_len = static_cast<uint32_t>(c.size());
   ota_emu_reset();
-  if (!rig_write_stage(k)) {
-    std::fprintf(stderr, "sweep: cannot write stage %s\n", rig_stage_name(k));
+  if (start.generated) {
+    gen_write_stage(start.gen);
+  } else if (!rig_write_stage(start.kind)) {
+    std::fprintf(stderr, "sweep: cannot write stage %s\n", rig_stage_name(start.kind));
     std::abort();
   }
   return image(stage, stage + J6_STAGE_BYTES);
 }
 
+// Someone else's stage: the clean run refuses it without a flash operation.
+bool not_ours(const image& s0, sweep_totals* t) {
+  step clean;
+  const outcome o = memo().run(s0, clean, t, check_updated);
+  return o.rc == J6_OTA_STAGE_NOT_OURS && o.ops == 0;
+}
+
 // The final clean run of a sequence, and its verdict.
-void finish(rig_stage_kind start, const image& s0, const image& last, const std::vector<step>& steps, sweep_run final_run,
-            sweep_totals* t) {
+void finish(const sweep_start& start, const image& s0, const image& last, const std::vector<step>& steps,
+            sweep_run final_run, sweep_totals* t) {
   ++t->sequences;
   step clean;
   clean.run = final_run;
-  if (start == rig_stage_kind::stale_bad_record) {
+  if (not_ours(s0, t)) {
     // Someone else's stage: refused by every run, never touched.
     const outcome o = memo().run(last, clean, t, check_updated);
     if (o.rc != J6_OTA_STAGE_NOT_OURS || o.ops != 0 || last != s0) {
@@ -244,11 +254,11 @@ void finish(rig_stage_kind start, const image& s0, const image& last, const std:
 
 // Runs the last of `steps` from `before` and reports a broken invariant;
 // false when it broke one.
-bool cut_step(rig_stage_kind start, const image& before, const std::vector<step>& steps, image* after, sweep_totals* t,
-              sweep_run final_run, outcome* result = nullptr) {
+bool cut_step(const sweep_start& start, const image& s0, const image& before, const std::vector<step>& steps,
+              image* after, sweep_totals* t, sweep_run final_run, outcome* result = nullptr) {
   const outcome o = play_step(before, steps.back(), after, t);
   if (result != nullptr) *result = o;
-  if (start == rig_stage_kind::stale_bad_record && (o.rc != J6_OTA_STAGE_NOT_OURS || *after != before)) {
+  if (not_ours(s0, t) && (o.rc != J6_OTA_STAGE_NOT_OURS || *after != before)) {
     t->fail("a stage that is not ours was taken or changed; " + sequence_text(start, steps, final_run));
     return false;
   }
@@ -274,13 +284,18 @@ bool takes(const sweep_share& share, uint64_t u) {
   return u % share.unit_stride == 0 && (u / share.unit_stride) % share.shards == share.shard;
 }
 
-// Calls `each(stage kind, run kind, recovery run kind, starting image)` for
+// Calls `each(start, run kind, recovery run kind, starting image)` for
 // every starting stage and run kind.
 template <typename F>
-void for_each_start(const std::vector<rig_stage_kind>& stages, const std::vector<sweep_run>& runs, F each) {
-  for (const rig_stage_kind k : stages) {
+void for_each_start(const std::vector<sweep_start>& stages, const std::vector<sweep_run>& runs, F each) {
+  for (const sweep_start& k : stages) {
     for (const sweep_run r : runs) each(k, r, recovery_of(r), start_image(k, r));
   }
+}
+
+// The stride over a unit's cases for a start.
+uint32_t case_stride(const sweep_share& share, const sweep_start& k) {
+  return share.stride * (k.generated ? J6_SWEEP_GENERATED_STRIDE : 1);
 }
 
 }  // namespace
@@ -290,6 +305,7 @@ const char* sweep_run_name(sweep_run r) {
     case sweep_run::plain: return "plain";
     case sweep_run::incoming: return "incoming";
     case sweep_run::no_success: return "no-success";
+    case sweep_run::erase_fail: return "erase-fail";
   }
   return "?";
 }
@@ -320,28 +336,74 @@ std::string sweep_totals::summary() const {
   return text;
 }
 
-std::vector<rig_stage_kind> sweep_all_stages() {
-  std::vector<rig_stage_kind> v;
-  for (uint32_t k = 0; k < J6_RIG_STAGE_KINDS; ++k) v.push_back(static_cast<rig_stage_kind>(k));
+std::string sweep_start_name(const sweep_start& s) {
+  return s.generated ? gen_stage_name(s.gen) : rig_stage_name(s.kind);
+}
+
+std::vector<sweep_start> sweep_rig_stages() {
+  std::vector<sweep_start> v;
+  for (uint32_t k = 0; k < J6_RIG_STAGE_KINDS; ++k) {
+    sweep_start s;
+    s.kind = static_cast<rig_stage_kind>(k);
+    v.push_back(s);
+  }
   return v;
 }
 
-std::vector<sweep_run> sweep_all_runs() { return {sweep_run::plain, sweep_run::incoming, sweep_run::no_success}; }
+std::vector<sweep_start> sweep_generated_stages(uint32_t stride) {
+  std::vector<sweep_start> v;
+  for (uint32_t i = 0; i < J6_GEN_CLASSES; i += stride) {
+    sweep_start s;
+    s.generated = true;
+    s.gen = gen_stage_at(i, i + 1);
+    v.push_back(s);
+  }
+  return v;
+}
 
-void sweep_pairs(const std::vector<rig_stage_kind>& stages, const std::vector<sweep_run>& runs, sweep_share share,
+std::vector<sweep_start> sweep_all_stages() {
+  std::vector<sweep_start> v = sweep_rig_stages();
+  const std::vector<sweep_start> g = sweep_generated_stages(17);
+  v.insert(v.end(), g.begin(), g.end());
+  return v;
+}
+
+std::vector<sweep_run> sweep_all_runs() {
+  return {sweep_run::plain, sweep_run::incoming, sweep_run::no_success, sweep_run::erase_fail};
+}
+
+void sweep_table(uint32_t stride, sweep_share share, sweep_totals* t) {
+  for (uint32_t i = 0; i < J6_GEN_CLASSES; i += stride) {
+    if ((i / stride) % share.shards != share.shard) continue;
+    sweep_start start;
+    start.generated = true;
+    start.gen = gen_stage_at(i, i + 1);
+    for (const sweep_run r : sweep_all_runs()) {
+      const image s0 = start_image(start, r);
+      std::vector<step> steps(1);
+      steps[0].run = r;
+      image s1;
+      if (!cut_step(start, s0, s0, steps, &s1, t, recovery_of(r))) continue;
+      finish(start, s0, s1, steps, recovery_of(r), t);
+    }
+  }
+}
+
+void sweep_pairs(const std::vector<sweep_start>& stages, const std::vector<sweep_run>& runs, sweep_share share,
                  sweep_totals* t) {
   uint64_t unit = 0;
-  for_each_start(stages, runs, [&](rig_stage_kind k, sweep_run r, sweep_run recovery, const image& s0) {
+  for_each_start(stages, runs, [&](const sweep_start& k, sweep_run r, sweep_run recovery, const image& s0) {
     step first;
     first.run = r;
     const uint32_t n1 = count_ops(s0, first, t);
+    const uint32_t stride = case_stride(share, k);
     if (n1 == 0) {  // refused before any flash operation: the run, its repeat, the final run
       if (unit++ % share.shards != share.shard) return;  // never left out by the stride
       std::vector<step> steps{first};
       image s1, s2;
-      if (!cut_step(k, s0, steps, &s1, t, recovery)) return;
+      if (!cut_step(k, s0, s0, steps, &s1, t, recovery)) return;
       steps.push_back(first);
-      if (!cut_step(k, s1, steps, &s2, t, recovery)) return;
+      if (!cut_step(k, s0, s1, steps, &s2, t, recovery)) return;
       finish(k, s0, s2, steps, recovery, t);
       return;
     }
@@ -354,7 +416,7 @@ void sweep_pairs(const std::vector<rig_stage_kind>& stages, const std::vector<sw
         steps[0].cut = c1;
         if (c1 == ota_cut::nor) steps[0].seed = k1;
         image s1;
-        if (!cut_step(k, s0, steps, &s1, t, recovery)) continue;
+        if (!cut_step(k, s0, s0, steps, &s1, t, recovery)) continue;
         finish(k, s0, s1, steps, recovery, t);  // one cut, then the clean run
         step second;
         second.run = recovery;
@@ -362,14 +424,14 @@ void sweep_pairs(const std::vector<rig_stage_kind>& stages, const std::vector<sw
         uint64_t pair = 0;
         for (uint32_t k2 = 1; k2 <= n2; ++k2) {
           for (const ota_cut c2 : pair_cuts) {
-            if (pair++ % share.stride != u % share.stride) continue;
+            if (pair++ % stride != u % stride) continue;
             second.cut_at = k2;
             second.cut = c2;
             second.seed = c2 == ota_cut::nor ? k1 << 8 | k2 : 0;
             steps.resize(1);
             steps.push_back(second);
             image s2;
-            if (!cut_step(k, s1, steps, &s2, t, recovery)) continue;
+            if (!cut_step(k, s0, s1, steps, &s2, t, recovery)) continue;
             finish(k, s0, s2, steps, recovery, t);
           }
         }
@@ -379,23 +441,28 @@ void sweep_pairs(const std::vector<rig_stage_kind>& stages, const std::vector<sw
 }
 
 void sweep_sequences(uint32_t first_seed, uint32_t count, sweep_share share, sweep_totals* t) {
-  const std::vector<rig_stage_kind> stages = sweep_all_stages();
+  const std::vector<sweep_start> stages = sweep_rig_stages();
+  const uint32_t kinds = static_cast<uint32_t>(sweep_all_runs().size());
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t seed = first_seed + i;
     if (seed % share.shards != share.shard) continue;
     ++t->seeds;
     uint32_t x = seed * 0x9E3779B9u + 0x7F4A7C15u;
     if (x == 0) x = 1;
-    const rig_stage_kind start = stages[xorshift32(x) % stages.size()];
+    sweep_start start = stages[xorshift32(x) % stages.size()];
+    if (seed % 2 == 1) {
+      start.generated = true;
+      start.gen = gen_stage_draw(x);
+    }
     const uint32_t length = 1 + xorshift32(x) % max_sequence_runs;
-    const sweep_run first = static_cast<sweep_run>(xorshift32(x) % 3);
+    const sweep_run first = static_cast<sweep_run>(xorshift32(x) % kinds);
     const image s0 = start_image(start, first);
     image now = s0;
     std::vector<step> steps;
     bool ok = true;
     for (uint32_t n = 0; n < length && ok; ++n) {
       step s;
-      s.run = n == 0 ? first : static_cast<sweep_run>(xorshift32(x) % 3);
+      s.run = n == 0 ? first : static_cast<sweep_run>(xorshift32(x) % kinds);
       const uint32_t ops = count_ops(now, s, t);
       if (ops != 0) {  // a run refused before touching flash has nothing to cut
         s.cut_at = 1 + xorshift32(x) % ops;
@@ -404,41 +471,43 @@ void sweep_sequences(uint32_t first_seed, uint32_t count, sweep_share share, swe
       }
       steps.push_back(s);
       image after;
-      ok = cut_step(start, now, steps, &after, t, sweep_run::plain);
+      ok = cut_step(start, s0, now, steps, &after, t, sweep_run::plain);
       now = after;
     }
     if (ok) finish(start, s0, now, steps, sweep_run::plain, t);
   }
 }
 
-void sweep_nor(const std::vector<rig_stage_kind>& stages, const std::vector<sweep_run>& runs, uint32_t seeds,
+void sweep_nor(const std::vector<sweep_start>& stages, const std::vector<sweep_run>& runs, uint32_t seeds,
                sweep_share share, sweep_totals* t) {
   uint64_t unit = 0;
-  for_each_start(stages, runs, [&](rig_stage_kind k, sweep_run r, sweep_run recovery, const image& s0) {
+  for_each_start(stages, runs, [&](const sweep_start& k, sweep_run r, sweep_run recovery, const image& s0) {
     step s;
     s.run = r;
     const uint32_t n = count_ops(s0, s, t);
+    const uint32_t stride = case_stride(share, k);
     for (uint32_t at = 1; at <= n; ++at) {
       const uint64_t u = unit++;
       if (!takes(share, u)) continue;
       for (uint32_t seed = 1; seed <= seeds; ++seed) {
-        if (seed % share.stride != u % share.stride) continue;
+        if (seed % stride != u % stride) continue;
         ++t->seeds;
         s.cut_at = at;
         s.cut = ota_cut::nor;
         s.seed = seed;
         image s1;
-        if (!cut_step(k, s0, {s}, &s1, t, recovery)) continue;
+        if (!cut_step(k, s0, s0, {s}, &s1, t, recovery)) continue;
         finish(k, s0, s1, {s}, recovery, t);
       }
     }
   });
 }
 
-void sweep_worn(const std::vector<rig_stage_kind>& stages, const std::vector<sweep_run>& runs, sweep_share share,
+void sweep_worn(const std::vector<sweep_start>& stages, const std::vector<sweep_run>& runs, sweep_share share,
                 sweep_totals* t) {
   uint64_t unit = 0;
-  for_each_start(stages, runs, [&](rig_stage_kind k, sweep_run r, sweep_run recovery, const image& s0) {
+  for_each_start(stages, runs, [&](const sweep_start& k, sweep_run r, sweep_run recovery, const image& s0) {
+    const uint32_t stride = case_stride(share, k);
     for (uint32_t sector = J6_STAGE_BASE; sector < J6_STAGE_END; sector += J6_STAGE_SECTOR_BYTES) {
       for (const ota_wear w : {ota_wear::erase, ota_wear::program}) {
         const uint64_t u = unit++;
@@ -456,13 +525,13 @@ void sweep_worn(const std::vector<rig_stage_kind>& stages, const std::vector<swe
         for (uint32_t at = 0; at <= alone.ops; ++at) {
           for (const ota_cut c : power_cuts) {
             if (at == 0 && c != power_cuts[0]) continue;
-            if (at != 0 && cut++ % share.stride != u % share.stride) continue;
+            if (at != 0 && cut++ % stride != u % stride) continue;
             std::vector<step> steps{worn};
             steps[0].cut_at = at;
             steps[0].cut = at == 0 ? ota_cut::none : c;
             image s1;
             outcome o1;
-            if (!cut_step(k, s0, steps, &s1, t, recovery, &o1)) continue;
+            if (!cut_step(k, s0, s0, steps, &s1, t, recovery, &o1)) continue;
             if (o1.rc == 0) {
               t->fail("run 1 on a worn sector committed; " + sequence_text(k, steps, recovery));
               continue;
@@ -473,7 +542,7 @@ void sweep_worn(const std::vector<rig_stage_kind>& stages, const std::vector<swe
             steps.push_back(again);
             image s2;
             outcome o2;
-            if (!cut_step(k, s1, steps, &s2, t, recovery, &o2)) continue;
+            if (!cut_step(k, s0, s1, steps, &s2, t, recovery, &o2)) continue;
             if (o2.rc == 0 && o2.worn_hits != 0) {
               t->fail("run 2 on a worn sector committed; " + sequence_text(k, steps, recovery));
               continue;
@@ -544,13 +613,17 @@ void print_stage_summary(const image& s) {
 
 int sweep_replay(const std::vector<std::string>& words) {
   if (words.size() < 2) return 2;
-  rig_stage_kind start = rig_stage_kind::blank;
+  sweep_start start;
   bool found = false;
-  for (const rig_stage_kind k : sweep_all_stages()) {
-    if (words[0] == rig_stage_name(k)) {
+  for (const sweep_start& k : sweep_rig_stages()) {
+    if (words[0] == rig_stage_name(k.kind)) {
       start = k;
       found = true;
     }
+  }
+  if (gen_stage_parse(words[0], &start.gen)) {
+    start.generated = true;
+    found = true;
   }
   sweep_run final_run = sweep_run::plain;
   if (!found || words.back().rfind("final=", 0) != 0 || !parse_run(words.back().substr(6), &final_run)) return 2;
@@ -565,7 +638,8 @@ int sweep_replay(const std::vector<std::string>& words) {
   }
   sweep_totals t;
   image now = start_image(start, steps.empty() ? final_run : steps[0].run);
-  std::printf("start %s\n", rig_stage_name(start));
+  std::printf("start %s%s%s\n", sweep_start_name(start).c_str(), start.generated ? ": " : "",
+              start.generated ? gen_stage_describe(start.gen).c_str() : "");
   print_stage_summary(now);
   steps.push_back(step{});
   steps.back().run = final_run;

@@ -8,7 +8,7 @@
 // slice ctest runs uses them, see update_run_sweep_test.cpp); --seeds N
 // (default 256) tear patterns per cut point, --sequences N (default
 // 100000) random sequences.
-// SWEEP: pairs, sequences, nor, worn or all.  Prints one totals line per
+// SWEEP: table, pairs, sequences, nor, worn or all.  Prints one totals line per
 // sweep ("SWEEP: sequences=.. cut_points=.. runs=.. reused=.. seeds=..
 // failures=.."), then every failure kept, each with the replay command that
 // shows it; exit 0 when nothing broke, 1 when something did, 2 on usage.
@@ -24,7 +24,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: update_sweep pairs|sequences|nor|worn|all [--shard I/N] [--seeds N] [--sequences N]\n"
+               "usage: update_sweep table|pairs|sequences|nor|worn|all [--shard I/N] [--seeds N] [--sequences N]\n"
                "                    [--stride N] [--unit-stride N]\n"
                "       update_sweep replay STAGE STEP... final=RUN\n");
   return 2;
@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     }
   }
   const bool all = what == "all";
-  if (!all && what != "pairs" && what != "sequences" && what != "nor" && what != "worn") return usage();
+  if (!all && what != "table" && what != "pairs" && what != "sequences" && what != "nor" && what != "worn") {
+    return usage();
+  }
   uint64_t failures = 0;
   const auto report = [&failures](const char* name, const sweep_totals& t) {
     std::printf("%s: %s\n", name, t.summary().c_str());
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     failures += t.failures;
   };
+  if (all || what == "table") {
+    sweep_totals t;
+    sweep_table(share.unit_stride, share, &t);
+    report("table", t);
+  }
   if (all || what == "pairs") {
     sweep_totals t;
     sweep_pairs(sweep_all_stages(), sweep_all_runs(), share, &t);

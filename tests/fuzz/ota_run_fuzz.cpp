@@ -1,19 +1,26 @@
 // libFuzzer harness of the whole update run on the emulated platform.
 //
-// Input: byte 0 chooses the stage the run finds and the fault switches,
-// byte 1 the base container (built once with the packer, bits 0-1) and a
-// worn stage sector (bits 2-4: none or one of the five; bit 5: worn for
-// programming rather than erasing), and the rest is a list of 4-byte
-// patches (24-bit offset, value) applied to the container.
+// Input: byte 0 chooses the fault switches and, with bits 6-7 of byte 1,
+// the stage the run finds; byte 1 the base container (built once with the
+// packer, bits 0-1) and a worn stage sector (bits 2-4: none or one of the
+// five; bit 5: worn for programming rather than erasing); the rest is a
+// list of 4-byte patches (24-bit offset, value) applied to the container.
+// The stage: bits 0-1 of byte 0 and bits 6-7 of byte 1 (as bits 2-3) make
+// a number; 0 to 8 are the rig's stage kinds, 9 to 15 a stage of the stage
+// generator whose class combination bytes 2-3 choose and whose seed byte 4
+// gives (the patches then start at byte 5).
 // With bit 7 of byte 0 set the patched container is sealed again (loader
 // header CRCs, file CRCs, table and header CRC), so that the fuzzer reaches
 // the checks behind them.
 //
 // Invariants: the boot region is never written, no operation breaks the
 // flash rules, a run that fails after touching the stage leaves it erased
-// (unless the erase itself failed, or only the record sector could be
-// withdrawn), and a commit only follows a container that passes every
-// check, with the loader it names staged whole.
+// (unless the erase itself failed, or a stage taken on its content kept
+// the header and loader below its record sector), and a commit only
+// follows a container that passes every check, with the loader it names
+// staged whole.  And the device is never locked out: a clean run of the
+// plain container after the run updates it, unless a clean run refuses the
+// stage the run found, which the run must then have left untouched.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +39,7 @@
 #include "ota_update.h"
 #include "trusted_loader.h"
 #include "update_run_stage.h"
+#include "update_stage_gen.h"
 
 namespace {
 
@@ -129,6 +137,45 @@ void build_bases() {
   bases.push_back(pack({"--loader-body", "@L", "--app-size", "4096", "--loader-first", "--loader-entry-first"}));
 }
 
+// Writes the stage the input chooses; answers where the patches begin.
+size_t write_stage(const uint8_t* data, size_t size) {
+  const uint32_t kind = (data[0] & 0x03u) | (data[1] >> 6) << 2;
+  if (kind < J6_RIG_STAGE_KINDS) {
+    rig_write_stage(static_cast<rig_stage_kind>(kind));  // one that cannot be made stays erased
+    return 2;
+  }
+  const uint32_t index = size >= 4 ? (data[2] | data[3] << 8) % J6_GEN_CLASSES : 0;
+  gen_write_stage(gen_stage_at(index, size >= 5 ? data[4] + 1u : 1u));
+  return 5;
+}
+
+// A clean run of the plain container from `from`: its result, and the
+// stage it leaves in `stage`.
+int clean_run(const std::vector<uint8_t>& from, uint32_t* ops) {
+  rig_platform_on(bases[0].data(), static_cast<uint32_t>(bases[0].size()));
+  std::memcpy(stage, from.data(), J6_STAGE_BYTES);
+  const int rc = j6_ota_update();
+  *ops = ota_emu_flash_ops;
+  return rc;
+}
+
+// The never-lock rule, from the stage the run found to the one it left.
+void check_updatable(const std::vector<uint8_t>& found, const std::vector<uint8_t>& left) {
+  uint32_t ops = 0;
+  const bool not_ours = clean_run(found, &ops) == J6_OTA_STAGE_NOT_OURS && ops == 0;
+  const int rc = clean_run(left, &ops);
+  check(ota_emu_violations == 0, ota_emu_first_violation);
+  if (not_ours) {
+    check(left == found, "a stage that is not ours was changed");
+    check(rc == J6_OTA_STAGE_NOT_OURS && ops == 0, "a stage that is not ours was taken");
+    return;
+  }
+  check(rc == 0, "the device can no longer be updated");
+  check(std::memcmp(stage + J6_STAGE_HEADER_BYTES, j6_trusted_loader, J6_TRUSTED_LOADER_BYTES) == 0,
+        "the clean run did not stage the built-in loader");
+  check(j6_commit_record_check(stage + (J6_COMMIT_AT - J6_STAGE_BASE)), "the clean run did not commit");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -141,17 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t control = data[0];
   served = bases[data[1] % bases.size()];
-  for (size_t i = 2; i + 4 <= size; i += 4) {
+  rig_platform_on(served.data(), static_cast<uint32_t>(served.size()));
+  const size_t patches = write_stage(data, size);
+  const std::vector<uint8_t> before(stage, stage + J6_STAGE_BYTES);
+  for (size_t i = patches; i + 4 <= size; i += 4) {
     const uint32_t offset = (data[i] | data[i + 1] << 8 | data[i + 2] << 16) % served.size();
     served[offset] = data[i + 3];
   }
   if (control & 0x80) seal(served);
 
   rig_platform_on(served.data(), static_cast<uint32_t>(served.size()));
-  rig_write_stage(static_cast<rig_stage_kind>(control & 0x03));  // one that cannot be made stays erased
-  ms = 0;
-  reads = 0;
-  const std::vector<uint8_t> before(stage, stage + J6_STAGE_BYTES);
+  std::memcpy(stage, before.data(), J6_STAGE_BYTES);
   deny_success = (control >> 2) & 1;
   cancelled = (control >> 3) & 1;
   io_failure = (control >> 4) & 1;
@@ -163,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int rc = j6_ota_update();
   const uint32_t saved_commits = commits;
+  const std::vector<uint8_t> left(stage, stage + J6_STAGE_BYTES);
 
   check(rig_boot_intact(), "boot region written");
   check(ota_emu_violations == 0, ota_emu_first_violation);
@@ -172,14 +220,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool untouched = std::memcmp(stage, before.data(), J6_STAGE_BYTES) == 0;
     bool blank = true;
     for (uint8_t b : stage) blank = blank && b == 0xFF;
-    // A run that withdrew another owner's record sector but could not write
-    // its own tag leaves the header and loader it recognised the stage by.
-    bool record_sector_only = std::memcmp(stage, before.data(), J6_STAGE_RECORD_SECTOR - J6_STAGE_BASE) == 0;
-    for (uint32_t i = J6_STAGE_RECORD_SECTOR - J6_STAGE_BASE; i < J6_STAGE_BYTES; ++i) {
-      record_sector_only = record_sector_only && stage[i] == 0xFF;
-    }
+    // A run that took the stage on its content but could not write its own
+    // tag leaves the header and loader it recognised the stage by.
+    const bool record_sector_only = std::memcmp(stage, before.data(), J6_STAGE_RECORD_SECTOR - J6_STAGE_BASE) == 0;
     check(untouched || blank || record_sector_only || rc == J6_OTA_UNSTAGE_FAILED,
           "a failed run left a half-written stage");
+    check_updatable(before, left);
     return 0;
   }
   check(saved_commits == 1, "a successful run did not commit once");
@@ -195,5 +241,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(j6_stage_header_check(stage, &length) && length == 32 + body.size(), "stage header wrong");
   check(j6_commit_record_check(stage + (J6_COMMIT_AT - J6_STAGE_BASE)), "commit record invalid");
   check(std::memcmp(stage + (J6_OWNER_AT - J6_STAGE_BASE), kest_ota_owner, J6_OWNER_BYTES) == 0, "owner tag missing");
+  check_updatable(before, left);
   return 0;
 }
