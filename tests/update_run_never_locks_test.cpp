@@ -160,3 +160,60 @@ TEST(UpdateNeverLocks, ACommitOverTheRecordSectorIsWithdrawnBeforeItsErase) {
                          start, withdrawal, 1, seed);
   }
 }
+
+// The failure exit over a valid commit record (what a commit whose
+// read-back failed after it was programmed leaves): the record is withdrawn
+// by programming, not by an erase of its own, so the record sector is
+// erased once, last; and no cut, tear or refusal anywhere in the exit leaves
+// the stage reading as committed over a loader that is not whole, nor one
+// the next run cannot update.
+TEST(UpdateNeverLocks, TheFailureExitOverAValidCommitErasesTheRecordSectorOnceAndLast) {
+  static std::vector<uint8_t> plain = rig_plain();
+  rig_power_up(plain);
+  ASSERT_EQ(j6_ota_update(), 0);
+  const std::vector<uint8_t> committed_stage(stage, stage + J6_STAGE_BYTES);
+
+  rig_reboot();
+  ota_touched = 1;
+  ASSERT_EQ(ota_unstage(), 0);
+  const uint32_t ops = ota_emu_flash_ops;
+  ASSERT_LE(ops, J6_EMU_OP_LOG);
+  uint32_t record_erases = 0;
+  for (uint32_t k = 0; k < ops; ++k) {
+    record_erases += ota_emu_ops[k].erase && ota_emu_ops[k].address == J6_STAGE_RECORD_SECTOR ? 1 : 0;
+  }
+  EXPECT_EQ(erases, J6_STAGE_SECTORS);
+  EXPECT_EQ(record_erases, 1u);
+  EXPECT_TRUE(ota_emu_ops[ops - 1].erase && ota_emu_ops[ops - 1].address == J6_STAGE_RECORD_SECTOR);
+  EXPECT_FALSE(ota_emu_ops[0].erase) << "the commit is withdrawn before anything it names is erased";
+  for (uint32_t i = 0; i < J6_STAGE_BYTES; ++i) ASSERT_EQ(stage[i], 0xFF) << "stage byte " << i;
+
+  struct cut_kind {
+    ota_cut cut;
+    uint32_t seeds;
+  };
+  const cut_kind cuts[] = {{ota_cut::before, 1}, {ota_cut::after, 1},   {ota_cut::torn, 1},
+                           {ota_cut::torn_tail, 1}, {ota_cut::refused, 1}, {ota_cut::nor, 32}};
+  for (uint32_t k = 1; k <= ops; ++k) {
+    for (const cut_kind& c : cuts) {
+      for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
+        const std::string what = "operation " + std::to_string(k) + " of the exit, cut " +
+                                 rig_cut_name(c.cut) + ", seed " + std::to_string(seed);
+        rig_power_up(plain);
+        std::memcpy(stage, committed_stage.data(), J6_STAGE_BYTES);
+        ota_touched = 1;
+        ota_emu_cut_at = k;
+        ota_emu_cut_kind = c.cut;
+        ota_emu_tear_seed = seed;
+        const int rc = ota_unstage();
+        EXPECT_TRUE(rc == 0 || rc == J6_OTA_UNSTAGE_FAILED) << what << ": " << rc;
+        EXPECT_FALSE(committed_over_partial(committed_stage))
+            << what << ": reads as committed over a loader that is not whole";
+        ota_emu_power_on();
+        rig_reboot();
+        EXPECT_EQ(j6_ota_update(), 0) << what << ": the device can no longer be updated";
+        EXPECT_EQ(ota_emu_violations, 0u) << what << ": " << ota_emu_first_violation;
+      }
+    }
+  }
+}
