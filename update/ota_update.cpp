@@ -221,9 +221,12 @@ int verify_and_stage() {
 //   takes it again (the run erased at most its record sector);
 // - otherwise the stage is erased upwards, the record sector last and,
 //   under one of the family's tags, settled first.
+// A tag slot that cannot be read decides neither: nothing is erased and
+// the exit fails, rather than report a stage it did not clear as cleared.
 int ota_unstage() {
   if (ota_touched == 0) return 0;
-  const bool tagged = ota_fread(J6_OWNER_AT, mine, J6_OWNER_BYTES) == 0 && j6_owner_tag_known(mine);
+  if (ota_fread(J6_OWNER_AT, mine, J6_OWNER_BYTES) != 0) return J6_OTA_UNSTAGE_FAILED;
+  const bool tagged = j6_owner_tag_known(mine);
   if (!tagged && claimed_on == ota_claim_ground::content) {
     ota_touched = 0;
     return 0;

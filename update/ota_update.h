@@ -48,7 +48,7 @@ int kest_ota_hash(uint32_t address, int from_link);
 // programmed to 0x00 when one of the family's tags is in its slot; a stage
 // taken on its content whose slot holds none of them yet keeps its header
 // and loader (those stay, for a later run to recognise).  0, or -17 at the
-// first failing erase or program (the flag then stays set).
+// first failing read, erase or program (the flag then stays set).
 int ota_unstage();
 
 // Run state; the first two are cleared at the start of every run.
