@@ -64,14 +64,14 @@ std::vector<int> family_bytes() {
   return f;
 }
 
-bool model_commit_ours(const uint8_t* c) {
+bool model_commit_ours(const uint8_t* c, bool zero_allowed) {
   const bool crc = le(c, 2) == ota_crc16(c + 2, 78, 0);
   const bool marks = le(c + 2, 2) == 0x5A0D && le(c + 4, 2) == 0x5A01 && le(c + 6, 2) == 0x5441;
   const bool family = std::memcmp(c + 8, "ota-TZ-2_", 9) == 0 && le(c + 72, 4) == 0xE0000;
   if (crc && marks) return family;
   static const std::vector<int> f = family_bytes();
   for (uint32_t i = 2; i < 112; ++i) {
-    if (f[i] >= 0 && c[i] != 0 && (c[i] & f[i]) != f[i]) return false;
+    if (f[i] >= 0 && !(zero_allowed && c[i] == 0) && (c[i] & f[i]) != f[i]) return false;
   }
   return true;
 }
@@ -96,7 +96,7 @@ bool model_takes(const uint8_t* s) {
   const uint32_t length = le(s + 8, 4);
   const bool header = le(s, 2) == ota_crc16(s + 2, 30, 0) && le(s + 4, 4) == 0xE0000 &&
                       std::memcmp(s + 16, "LOADER.BIN", 10) == 0 && length >= 160 && length <= 20224;
-  if (header && model_commit_ours(c) && model_loader_recognised(s, length)) return true;
+  if (header && model_commit_ours(c, false) && model_loader_recognised(s, length)) return true;
   for (uint32_t a = J6_STAGE_BASE; a < record_sector; ++a) {
     if (s[a - J6_STAGE_BASE] != 0xFF) return false;
   }
@@ -105,7 +105,7 @@ bool model_takes(const uint8_t* s) {
     const bool in_slot = (a >= commit_at && a < commit_end) || (a >= owner_at && a < owner_end);
     if (!in_slot && b != 0x00 && b != 0xFF) return false;
   }
-  return model_tag_remnant(t) && model_commit_ours(c);
+  return model_tag_remnant(t) && model_commit_ours(c, true);
 }
 
 // ---- running the claim -------------------------------------------------------
@@ -321,6 +321,11 @@ TEST(UpdateClaimRule, AStageUnderAForeignTagWithAnotherOwnersRecordIsRefusedUnto
          raise_lowest_clear_bit(c[0] != 0xFF ? &c[0] : &c[1]);
        },
        0},
+      {"ours with its CRC programmed to zero, as a withdrawal leaves it",
+       [](uint8_t* c) { j6_commit_record_build(c, J6_IDENTITY_OWN); c[0] = c[1] = 0; }, 0},
+      {"ours with a mark programmed to zero, which only a settling under our tag does",
+       [](uint8_t* c) { j6_commit_record_build(c, J6_IDENTITY_OWN); c[2] = 0; }, J6_OTA_STAGE_NOT_OURS},
+      {"programmed to zero whole", [](uint8_t* c) { std::memset(c, 0, J6_COMMIT_BYTES); }, J6_OTA_STAGE_NOT_OURS},
       {"ours, whole", [](uint8_t* c) { j6_commit_record_build(c, J6_IDENTITY_OWN); }, 0},
       {"erased", [](uint8_t*) {}, 0},
   };

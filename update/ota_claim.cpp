@@ -55,7 +55,7 @@ bool family_content(uint32_t length) {
 
 bool in_slot(uint32_t address, uint32_t at, uint32_t n) { return address >= at && address < at + n; }
 
-// L erased, T a remnant of a family tag, C ours, every byte of R 0x00 or
+// L erased, T a remnant of a family tag, C settled, every byte of R 0x00 or
 // 0xFF.  One tick per chunk, up to the first that fails.
 bool stage_blank() {
   for (uint32_t done = 0; done < J6_STAGE_BYTES; done += J6_OTA_CHUNK_BYTES) {
@@ -71,7 +71,7 @@ bool stage_blank() {
     if (in_slot(J6_OWNER_AT, base, J6_OTA_CHUNK_BYTES) && !j6_owner_tag_partial(ota_chunk + (J6_OWNER_AT - base))) {
       return false;
     }
-    if (in_slot(J6_COMMIT_AT, base, J6_OTA_CHUNK_BYTES) && !j6_commit_slot_ours(ota_chunk + (J6_COMMIT_AT - base))) {
+    if (in_slot(J6_COMMIT_AT, base, J6_OTA_CHUNK_BYTES) && !j6_commit_slot_settled(ota_chunk + (J6_COMMIT_AT - base))) {
       return false;
     }
   }

@@ -12,9 +12,11 @@
 //   T is a remnant: every 0 bit of T is a 0 bit of one of the three tags
 //     (an erased slot is one).
 //   C is ours: j6_commit_slot_ours -- a valid family commit record, or
-//     every byte 0x00 or keeping each 1 bit a family record has there (CRC
-//     and identity past "ota-TZ-2_" free), and not a whole record of
-//     another identity.
+//     every byte keeping each 1 bit a family record has there (CRC and
+//     identity past "ota-TZ-2_" free), and not a whole record of another
+//     identity.
+//   C is settled: j6_commit_slot_settled -- the same, but any byte may
+//     also be 0x00.
 //
 //   owner_tag  T is a family tag; nothing else is looked at.
 //   content    H is valid (CRC, address 0xE0000, "LOADER.BIN") and names
@@ -22,8 +24,8 @@
 //              built-in one, the known release's by its length and CRC, or
 //              one carrying the loader tag in its first 512 bytes), and C
 //              is ours; T may be anything.
-//   blank      every byte of L is 0xFF, T is a remnant, C is ours and every
-//              byte of R is 0x00 or 0xFF.
+//   blank      every byte of L is 0xFF, T is a remnant, C is settled and
+//              every byte of R is 0x00 or 0xFF.
 //
 // These are the stages of this family and every stage our interrupted
 // operations can leave, whatever a cut, a torn or NOR-torn program or
@@ -37,7 +39,11 @@
 //   bytes erased and C and R of 0x00 and 0xFF bytes; a torn program of our
 //   tag leaves some of its bits cleared: blank either way.
 // - a stage taken on its content loses its record sector first, with H
-//   and the loader standing: the content pattern, C and T left in part.
+//   and the loader standing (a valid commit whose loader reaches into that
+//   sector first has its CRC programmed to zero): the content pattern, C
+//   and T left in part.  Our settling, which zeroes C, runs only under a
+//   whole family tag and keeps it whole until H and L are erased: beside a
+//   valid H and no family tag, a zeroed mark is someone else's.
 //   Its failure exit leaves H and the loader for the next run as long as
 //   our tag is not whole; once it is, the stage is ours by its tag.
 // - a torn commit record lies under our whole tag.

@@ -80,7 +80,9 @@ bool j6_owner_tag_partial(const uint8_t* slot) {
   return within(kest_ota_owner) || within(kest_ota_old_owner) || within(j6_legacy_torvex_owner);
 }
 
-bool j6_commit_slot_ours(const uint8_t* r) {
+namespace {
+
+bool commit_slot_ours(const uint8_t* r, bool zero_allowed) {
   if (j6_commit_record_check(r)) return true;
   if (commit_record_whole(r)) return false;  // another owner's whole record
   // A family record for comparison; the identity past the family prefix and
@@ -91,10 +93,16 @@ bool j6_commit_slot_ours(const uint8_t* r) {
   constexpr uint32_t free_end = J6_COMMIT_IDENTITY_AT + J6_COMMIT_IDENTITY_MAX;
   for (uint32_t i = 2; i < J6_COMMIT_BYTES; ++i) {
     if (i >= free_from && i < free_end) continue;
-    if (r[i] != 0x00 && (r[i] & family[i]) != family[i]) return false;
+    if (!(zero_allowed && r[i] == 0x00) && (r[i] & family[i]) != family[i]) return false;
   }
   return true;
 }
+
+}  // namespace
+
+bool j6_commit_slot_ours(const uint8_t* r) { return commit_slot_ours(r, false); }
+
+bool j6_commit_slot_settled(const uint8_t* r) { return commit_slot_ours(r, true); }
 
 int32_t j6_loader_tag_find(const uint8_t* data, uint32_t length) {
   for (uint32_t p = 0; length >= J6_LOADER_TAG_BYTES && p <= length - J6_LOADER_TAG_BYTES; ++p) {

@@ -90,14 +90,19 @@ bool j6_owner_tag_known(const uint8_t* tag);
 bool j6_owner_tag_partial(const uint8_t* slot);
 
 // True when the commit slot `r` (112 bytes) holds nothing of another
-// owner's: a valid family record, or what our interrupted writes and
-// withdrawals of one can leave.  Byte by byte, each byte is 0x00 (a
-// withdrawal programs the slot to zero) or keeps every 1 bit a family record
-// has there (a torn program clears only some of the record's 0 bits, a torn
+// owner's: a valid family record, or what our interrupted writes of one
+// can leave.  Byte by byte, each byte keeps every 1 bit a family record has
+// there (a torn program clears only some of the record's 0 bits, a torn
 // erase sets bytes back to 0xFF); the CRC and the identity past the family
-// prefix may be anything.  A whole record of another identity (valid CRC and
-// marks, identity not of this family) is never ours, even when its bits pass.
+// prefix may be anything (a withdrawal programs the CRC to zero).  A whole
+// record of another identity (valid CRC and marks, identity not of this
+// family) is never ours, even when its bits pass.
 bool j6_commit_slot_ours(const uint8_t* r);
+
+// The same, but any byte may also be 0x00: what settling a record sector
+// leaves (its bytes programmed to zero before its erase), which only a
+// stage that has lost its header and loader can show.
+bool j6_commit_slot_settled(const uint8_t* r);
 
 // Position of the loader tag in the first `length` bytes, or -1.
 int32_t j6_loader_tag_find(const uint8_t* data, uint32_t length);
