@@ -56,20 +56,6 @@ inline __m128i div4_trunc4(__m128i x) {  // trunc(x / 4)
   return _mm_srai_epi32(_mm_add_epi32(x, _mm_srli_epi32(_mm_srai_epi32(x, 31), 30)), 2);
 }
 
-// ---- AVX2 -------------------------------------------------------------------
-
-[[gnu::target("avx2")]] inline __m256i div_small8(__m256i x, uint32_t magic) {
-  const __m256i a = _mm256_abs_epi32(x);
-  const __m256i m = _mm256_set1_epi32(static_cast<int>(magic));
-  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 32);
-  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), m);
-  return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xAA), x);
-}
-
-[[gnu::target("avx2")]] inline __m256i div4_trunc8(__m256i x) {
-  return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(_mm256_srai_epi32(x, 31), 30)), 2);
-}
-
 }  // namespace
 
 void echo_chunk_sse2(j6_engine* e, const space_params* p, int32_t* left, int32_t* right, int32_t* sum, uint32_t n) {
@@ -120,7 +106,7 @@ void echo_chunk_sse2(j6_engine* e, const space_params* p, int32_t* left, int32_t
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + j), s);
     const __m256i tap =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e->delay_line + r)));
-    const __m256i wr = _mm256_add_epi32(div_small8(_mm256_mullo_epi32(tap, fb), k130), div4_trunc8(s));
+    const __m256i wr = _mm256_add_epi32(div_small8(_mm256_mullo_epi32(tap, fb), k130), div_pow2_8(s, 2));
     // the saturating pack works within each 128-bit half: gather the halves' low words
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(wr, wr), _MM_SHUFFLE(3, 1, 2, 0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(e->delay_line + w), _mm256_castsi256_si128(packed));

@@ -1,11 +1,13 @@
 // Integer lane helpers the fast core's x86-64 vector code shares
-// (wheel_vector_x86.cpp, echo_vector_x86.cpp); included by those files
-// alone, so no other build sees the intrinsics.
+// (wheel_vector_x86.cpp, echo_vector_x86.cpp, rotor_vector_x86.cpp);
+// included by those files alone, so no other build sees the intrinsics.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
+
+#include "div_small.h"
 
 // The low 32 bits of each lane's product with w, whose lanes are all equal
 // (SSE2 multiplies only the even lanes, 32 x 32 to 64 bits; the low half is
@@ -19,3 +21,26 @@ inline __m128i mul_low4(__m128i a, __m128i w) {
 
 inline __m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store4(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+[[gnu::target("avx2")]] inline __m256i load8(const int32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+[[gnu::target("avx2")]] inline void store8(int32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// trunc(x / 2^k), 1 <= k <= 31: the arithmetic shift after the bias
+// 2^k - 1 for negative x.
+[[gnu::target("avx2")]] inline __m256i div_pow2_8(__m256i x, int k) {
+  return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(_mm256_srai_epi32(x, 31), 32 - k)), k);
+}
+
+// div_small (div_small.h) in eight lanes, magic = div_small_magic(d):
+// |x| < 2^24.
+[[gnu::target("avx2")]] inline __m256i div_small8(__m256i x, uint32_t magic) {
+  const __m256i a = _mm256_abs_epi32(x);
+  const __m256i m = _mm256_set1_epi32(static_cast<int>(magic));
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 32);
+  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), m);
+  return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xAA), x);
+}

@@ -61,6 +61,7 @@
 #include "wheel_kernel.h"
 #if J6_VECTOR_X86
 #include "echo_vector.h"
+#include "rotor_vector.h"
 #include "wheel_vector.h"
 #endif
 
@@ -615,10 +616,38 @@ void scanner_run(j6_engine* e, int32_t depth, int32_t* __restrict x, uint32_t n)
   }
 }
 
+// The full rotor with its taps over frames [0, n) through the AVX2 taps
+// (rotor_vector.h): the state frame by frame first, then the taps and
+// mixes; false when the kernel has no such form.
+inline bool rotor_taps_vector(j6_engine* e, const rotor_params* p, const int32_t* x, const uint16_t* w, bool fixed_w,
+                              uint16_t w0, int32_t* left, int32_t* right, uint32_t n, kernel_use& use) {
+#if J6_VECTOR_X86
+  static_assert(kMaxChunk <= kRotorTapsChunk);
+  if (use.kernel != wheel_kernel::avx2) return false;
+  const uint32_t mix = e->rotor_mix;
+  const int32_t g0 = rotor_amount(mix, w0);
+  int32_t g[kMaxChunk];
+  uint32_t hp[kMaxChunk], dp[kMaxChunk];
+  const uint32_t pos0 = e->rotor_pos & kRotorLineMask;
+  for (uint32_t i = 0; i < n; ++i) {
+    rotor_full_advance(e, p, x[i]);
+    hp[i] = e->horn_phase;
+    dp[i] = e->drum_phase;
+    g[i] = fixed_w ? g0 : rotor_amount(mix, w[i]);
+  }
+  rotor_taps_avx2(e, p, x, g, hp, dp, pos0, left, right, n);
+  use.reached |= kernel_bit(use.kernel) << kRotorReachedShift;
+  return true;
+#else
+  (void)e, (void)p, (void)x, (void)w, (void)fixed_w, (void)w0, (void)left, (void)right, (void)n, (void)use;
+  return false;
+#endif
+}
+
 template <rotor_path R>
 [[gnu::flatten]] void rotor_run(j6_engine* e, const rotor_params* p, uint32_t frame, const int32_t* __restrict x,
                const uint16_t* __restrict w, bool fixed_w, uint16_t w0, int32_t* __restrict left,
-               int32_t* __restrict right, uint32_t n) {
+               int32_t* __restrict right, uint32_t n, kernel_use& use) {
   if constexpr (R == rotor_path::off) {
     for (uint32_t i = 0; i < n; ++i) left[i] = right[i] = x[i];
   } else if constexpr (R == rotor_path::light) {
@@ -627,7 +656,7 @@ template <rotor_path R>
     for (uint32_t i = 0; i < n; ++i) rotor_full_step<false, false>(e, p, x[i], 0, &left[i], &right[i]);
   } else if constexpr (R == rotor_path::dry) {
     for (uint32_t i = 0; i < n; ++i) rotor_full_step<false>(e, p, x[i], 0, &left[i], &right[i]);
-  } else {
+  } else if (!rotor_taps_vector(e, p, x, w, fixed_w, w0, left, right, n, use)) {
     const uint32_t mix = e->rotor_mix;
     if (fixed_w) {
       const int32_t g = rotor_amount(mix, w0);
@@ -706,11 +735,11 @@ void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint
   const bool fixed_w = path.voicing != voicing_path::crossfade;
   const uint16_t w0 = path.voicing == voicing_path::rock ? 0x7FFF : 0;
   switch (path.rotor) {
-    case rotor_path::off: rotor_run<rotor_path::off>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
-    case rotor_path::light: rotor_run<rotor_path::light>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
-    case rotor_path::still: rotor_run<rotor_path::still>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
-    case rotor_path::dry: rotor_run<rotor_path::dry>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
-    case rotor_path::full: rotor_run<rotor_path::full>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n); break;
+    case rotor_path::off: rotor_run<rotor_path::off>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n, use); break;
+    case rotor_path::light: rotor_run<rotor_path::light>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n, use); break;
+    case rotor_path::still: rotor_run<rotor_path::still>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n, use); break;
+    case rotor_path::dry: rotor_run<rotor_path::dry>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n, use); break;
+    case rotor_path::full: rotor_run<rotor_path::full>(e, &b->rotor, frame, c.x, c.w, fixed_w, w0, c.left, c.right, n, use); break;
   }
 
   space_chunk(e, &b->space, path, c.left, c.right, n, use);

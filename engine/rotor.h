@@ -66,12 +66,12 @@ inline int32_t rotor_amount(uint32_t mix, uint32_t w) {
   return static_cast<int32_t>(((32767u - w) * mix + w * (mix / 5)) / 32767u);
 }
 
-// The full rotor with this frame's amount g.  `taps` is rotor_on and
-// rotor_mix both non-zero; `speeds` may be false only while the rotors
-// stand still with the rotor off (both speeds 0, where the glide is a no-op).
-template <bool Taps, bool Speeds = true>
-inline void rotor_full_step(j6_engine* e, const rotor_params* p, int32_t y, int32_t g, int32_t* left,
-                            int32_t* right) {
+// The full rotor's state from frame to frame: the crossover, the speed
+// glides (`speeds` may be false only while the rotors stand still with the
+// rotor off: both speeds 0, where the glide is a no-op) and both lines
+// written.  Returns the line position written.
+template <bool Speeds = true>
+inline uint32_t rotor_full_advance(j6_engine* e, const rotor_params* p, int32_t y) {
   e->split_lp[0] = wrap_add(e->split_lp[0], wrap_mul(wrap_sub(y, e->split_lp[0]), 3500) / 32768);
   e->split_lp[1] = wrap_add(e->split_lp[1], wrap_mul(wrap_sub(e->split_lp[0], e->split_lp[1]), 3500) / 32768);
   const int32_t lo = e->split_lp[1];
@@ -87,33 +87,46 @@ inline void rotor_full_step(j6_engine* e, const rotor_params* p, int32_t y, int3
     e->drum_phase += e->drum_speed;
   }
 
-  *left = y;
-  *right = y;
   const uint32_t pos = e->rotor_pos & kRotorLineMask;
   e->horn_line[pos] = sat16(hi);
   e->drum_line[pos] = sat16(lo);
-
-  if (Taps) {
-    const uint32_t hp = e->horn_phase;
-    const uint32_t dp = e->drum_phase;
-    const int32_t depth = p->horn_depth;
-    const int32_t hl = fractional_read(e->horn_line, pos, hp, 168, depth);
-    const int32_t hr = fractional_read(e->horn_line, pos, hp + kRotorSidePhase, 173, depth);
-    const int32_t dl = fractional_read(e->drum_line, pos, dp, 240, depth / 3);
-    const int32_t dr = fractional_read(e->drum_line, pos, dp - kRotorSidePhase, 248, depth / 3);
-
-    const int32_t f_hl = (j6_sine[hp >> 21] * 34) / 32768 + 100;
-    const int32_t f_hr = j6_sine[(hp + kRotorSidePhase) >> 21] / 1024 + 100;
-    const int32_t f_dl = (j6_sine[dp >> 21] * 17) / 32768 + 100;
-    const int32_t f_dr = (j6_sine[(dp - kRotorSidePhase) >> 21] * 17) / 32768 + 100;
-
-    const int32_t dry = wrap_mul(y, 100 - g);
-    const int32_t wet_l =
-        (hl * f_hl) / 100 + (dl * f_dl) / 100 + e->horn_line[(pos - 223) & kRotorLineMask] / 10;
-    const int32_t wet_r =
-        (dr * f_dr) / 100 + (hr * f_hr) / 100 + e->horn_line[(pos - 257) & kRotorLineMask] / 10;
-    *left = wrap_add(dry, g * wet_l) / 100;
-    *right = wrap_add(dry, g * wet_r) / 100;
-  }
   e->rotor_pos = (pos + 1) & kRotorLineMask;
+  return pos;
+}
+
+// The full rotor's taps and mixes for one frame with amount g, its lines
+// written at pos and its angles hp and dp: they read the lines and nothing
+// else of the state.
+inline void rotor_taps(const j6_engine* e, const rotor_params* p, int32_t y, int32_t g, uint32_t pos, uint32_t hp,
+                       uint32_t dp, int32_t* left, int32_t* right) {
+  const int32_t depth = p->horn_depth;
+  const int32_t hl = fractional_read(e->horn_line, pos, hp, 168, depth);
+  const int32_t hr = fractional_read(e->horn_line, pos, hp + kRotorSidePhase, 173, depth);
+  const int32_t dl = fractional_read(e->drum_line, pos, dp, 240, depth / 3);
+  const int32_t dr = fractional_read(e->drum_line, pos, dp - kRotorSidePhase, 248, depth / 3);
+
+  const int32_t f_hl = (j6_sine[hp >> 21] * 34) / 32768 + 100;
+  const int32_t f_hr = j6_sine[(hp + kRotorSidePhase) >> 21] / 1024 + 100;
+  const int32_t f_dl = (j6_sine[dp >> 21] * 17) / 32768 + 100;
+  const int32_t f_dr = (j6_sine[(dp - kRotorSidePhase) >> 21] * 17) / 32768 + 100;
+
+  const int32_t dry = wrap_mul(y, 100 - g);
+  const int32_t wet_l = (hl * f_hl) / 100 + (dl * f_dl) / 100 + e->horn_line[(pos - 223) & kRotorLineMask] / 10;
+  const int32_t wet_r = (dr * f_dr) / 100 + (hr * f_hr) / 100 + e->horn_line[(pos - 257) & kRotorLineMask] / 10;
+  *left = wrap_add(dry, g * wet_l) / 100;
+  *right = wrap_add(dry, g * wet_r) / 100;
+}
+
+// The full rotor with this frame's amount g.  `taps` is rotor_on and
+// rotor_mix both non-zero; without them the pair is the input.
+template <bool Taps, bool Speeds = true>
+inline void rotor_full_step(j6_engine* e, const rotor_params* p, int32_t y, int32_t g, int32_t* left,
+                            int32_t* right) {
+  const uint32_t pos = rotor_full_advance<Speeds>(e, p, y);
+  if (Taps) {
+    rotor_taps(e, p, y, g, pos, e->horn_phase, e->drum_phase, left, right);
+  } else {
+    *left = y;
+    *right = y;
+  }
 }

@@ -47,6 +47,9 @@ extern const int32_t j6_shaped_odd[kShapedOddRows][2048];
 extern const int16_t j6_shaped_even[kShapedEvenRows][2048];
 #if J6_SHAPED_WHEEL_TABLE
 extern const int32_t j6_shaped_wheel[J6_WHEELS][kShapedIndices];
+// j6_sine widened to 32 bits, entry for entry, for the vector code's
+// gathers (rotor_vector.h), which read whole words.
+extern const int32_t j6_sine_wide[2048];
 #endif
 
 // The split rows of one weight pair: `even` one of kShapedEvenWeight and

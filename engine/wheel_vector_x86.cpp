@@ -37,12 +37,6 @@ inline __m128i lookup4(const int32_t* table, __m128i index) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), _mm256_srli_epi32(phase, 20), 4);
 }
 
-[[gnu::target("avx2")]] inline __m256i load8(const int32_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-[[gnu::target("avx2")]] inline void store8(int32_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
 
 // The frames [i, n) one at a time, after vector steps that left p at
 // frame i - 1.

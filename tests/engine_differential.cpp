@@ -541,6 +541,8 @@ std::string diff_coverage::missing() const {
     if (wheel_kernel_available(k))
       need(echo_reached[static_cast<int>(k)] > 0 && bars_reached[static_cast<int>(k)] > 0,
            std::string(kWheelKernelName[static_cast<int>(k)]) + " echo and bar sums");
+  if (wheel_kernel_available(wheel_kernel::avx2))
+    need(rotor_reached[static_cast<int>(wheel_kernel::avx2)] > 0, "avx2 rotor taps");
   return s;
 }
 
@@ -555,6 +557,8 @@ std::string diff_coverage::kernels() const {
     if (wheel_kernel_available(k))
       s += std::string(" ") + kWheelKernelName[static_cast<int>(k)] + " " + std::to_string(echo_reached[static_cast<int>(k)]) +
            "/" + std::to_string(bars_reached[static_cast<int>(k)]);
+  if (wheel_kernel_available(wheel_kernel::avx2))
+    s += "; avx2 rotor taps " + std::to_string(rotor_reached[static_cast<int>(wheel_kernel::avx2)]);
   return s;
 }
 
@@ -624,6 +628,7 @@ std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov,
           if (reached & (1u << k)) ++cov.kernel_reached[path.summing == sum_path::steady ? 0 : 1][k];
           if (reached & (1u << (kEchoReachedShift + k))) ++cov.echo_reached[k];
           if (reached & (1u << (kBarsReachedShift + k))) ++cov.bars_reached[k];
+          if (reached & (1u << (kRotorReachedShift + k))) ++cov.rotor_reached[k];
         }
       for (size_t i = 0; i < samples + 2; ++i)
         if (pcm_ref[i] != pcm_got[i]) {

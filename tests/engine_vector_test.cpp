@@ -1,5 +1,6 @@
 // The fast core's x86-64 vector code against the scalar code it replaces:
-// the wheel loops (wheel_vector.h) and the chunk echo (echo_vector.h).
+// the wheel loops (wheel_vector.h), the chunk echo (echo_vector.h) and the
+// full rotor's taps (rotor_vector.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "echo_vector.h"
+#include "rotor_vector.h"
 #include "shaped_wheels.h"
 #include "wheel_vector.h"
 #include "xorshift32.h"
@@ -103,7 +105,7 @@ TEST(WheelVector, BarSumsGiveTheScalarSums) {
 // The lanes' division by a small constant is trunc(x / d) for every x it
 // meets, and both signs.
 TEST(EchoVector, SmallDivisionTruncatesForTheWholeRange) {
-  for (uint32_t d : {100u, 130u}) {
+  for (uint32_t d : {10u, 100u, 130u}) {
     int32_t a = 0;
     const int32_t di = static_cast<int32_t>(d);
     while (a < (1 << 24) && div_small(a, d) == a / di && div_small(-a, d) == -a / di) ++a;
@@ -156,6 +158,46 @@ TEST(EchoVector, ChunkGivesTheFrameByFrameEcho) {
           ASSERT_EQ(0, std::memcmp(ref.delay_line, got.delay_line, sizeof ref.delay_line)) << where;
         }
   }
+}
+
+// The rotor's taps over a chunk against rotor_taps frame by frame: every
+// chunk length, write positions whose taps wrap around the lines' start
+// (sample 0 and 1023 read), the deepest and no sweep, angles that wrap,
+// amounts from 0 to past 100 and inputs over the whole int32 range (the
+// last division takes any int32), lines of full-scale samples.
+TEST(RotorVector, TapsGiveTheFrameByFrameTaps) {
+  if (!wheel_vector_has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  static j6_engine e;
+  j6_reset(&e);
+  uint32_t x = 0x0707u;
+  for (int16_t& v : e.horn_line) v = static_cast<int16_t>(xorshift32(x));
+  for (int16_t& v : e.drum_line) v = static_cast<int16_t>(xorshift32(x));
+  e.horn_line[0] = e.drum_line[0] = -32768;
+  e.horn_line[1023] = e.drum_line[1023] = 32767;
+  for (int32_t depth : {0, 13568, 8 * 256, 11 * 256})
+    for (uint32_t pos0 : {0u, 1u, 170u, 224u, 257u, 1000u, 1023u})
+      for (uint32_t n = 1; n <= kRotorTapsChunk; n += (n < 20 ? 1 : 13)) {
+        rotor_params p{};
+        p.horn_depth = depth;
+        int32_t y[kRotorTapsChunk], g[kRotorTapsChunk], want_l[kRotorTapsChunk], want_r[kRotorTapsChunk];
+        int32_t got_l[kRotorTapsChunk], got_r[kRotorTapsChunk];
+        uint32_t hp[kRotorTapsChunk], dp[kRotorTapsChunk];
+        uint32_t h = xorshift32(x), d = xorshift32(x);
+        for (uint32_t i = 0; i < n; ++i) {
+          h += i % 5 ? 0x00FFFFFFu : 0x9E3779B9u;
+          d += 0x00123457u;
+          hp[i] = h;
+          dp[i] = d;
+          y[i] = static_cast<int32_t>(xorshift32(x)) >> (i % 3 == 0 ? 0 : 14);
+          g[i] = static_cast<int32_t>(i % 4 == 0 ? 100 : xorshift32(x) % 128);
+          rotor_taps(&e, &p, y[i], g[i], (pos0 + i) & kRotorLineMask, hp[i], dp[i], &want_l[i], &want_r[i]);
+        }
+        rotor_taps_avx2(&e, &p, y, g, hp, dp, pos0, got_l, got_r, n);
+        for (uint32_t i = 0; i < n; ++i) {
+          ASSERT_EQ(want_l[i], got_l[i]) << "depth " << depth << " pos " << pos0 << " frames " << n << " left " << i;
+          ASSERT_EQ(want_r[i], got_r[i]) << "depth " << depth << " pos " << pos0 << " frames " << n << " right " << i;
+        }
+      }
 }
 
 }  // namespace

@@ -149,7 +149,9 @@ void emit_shaped_wheel(FILE* f) {
                                 static_cast<int32_t>(wheel_odd(w)), static_cast<int32_t>(wheel_gain(w)));
     emit_row(f, row);
   }
-  std::fprintf(f, "};\n#endif\n");
+  std::fprintf(f, "};\n\n");
+  emit(f, "const int32_t j6_sine_wide[2048]", sine());
+  std::fprintf(f, "#endif\n");
 }
 
 }  // namespace
