@@ -283,6 +283,15 @@ TEST_F(J6playHostile, PrintedScoresReadBackWhateverTheProjectPaths) {
   std::ofstream(dir / "dense-printed.txt") << dense_printed.out;
   const run_result reread = run("--print-score - <" + q(dir / "dense-printed.txt"));
   EXPECT_EQ(reread.status, 0) << reread.err;
+  // Short of memory, it is refused with a message instead of an abort (the
+  // sanitizers' and an emulator's own reservations need no such limit).
+#if !defined(__SANITIZE_ADDRESS__)
+  if (std::string(J6PLAY_RUNNER).empty()) {
+    const run_result starved = run("--print-score " + q(dense), "ulimit -v 60000; ");
+    EXPECT_EQ(starved.status, 1);
+    EXPECT_EQ(starved.err, "j6play: out of memory\n");
+  }
+#endif
   // A broken escape is refused on its line.
   const run_result bad = run(q(write_score("render 1\nproject a\\q\n", "bad.txt")));
   EXPECT_EQ(bad.status, 2);
