@@ -98,6 +98,8 @@ void on_code(uc_engine* uc, uint64_t address, uint32_t, void* user) {
 void on_flash_read(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* user) {
   auto* c = static_cast<cycle_counter*>(user);
   if (!c->counting) return;
+  for (const auto& r : c->ram_copies)
+    if (address >= r.first && address < r.second) return;
   ++c->now.flash_reads;
   if (c->code_reads && c->have_prev && c->prev_address >= c->flash_begin && c->prev_address < c->flash_end)
     ++(*c->code_reads)[(c->prev_address - c->flash_begin) / 2];  // the instruction in progress

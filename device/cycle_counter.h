@@ -31,6 +31,9 @@ struct cycle_counter {
   // set before cycle_counter_attach
   uint32_t flash_begin = 0, flash_end = 0;  // [begin, end) of the flash
   std::vector<std::pair<uint32_t, uint32_t>> division_helpers;  // [begin, end) of code counted apart
+  // [begin, end) of flash tables the firmware would copy to RAM at start:
+  // reads of them are RAM reads and do not wait.
+  std::vector<std::pair<uint32_t, uint32_t>> ram_copies;
   std::vector<uint64_t>* flash_words = nullptr;  // when set, reads per 4-byte word of flash
   // When set, per halfword of flash: the cycles (no waits) and the flash
   // reads of the instruction there (a refill is the branch's, a skipped

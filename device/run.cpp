@@ -19,6 +19,11 @@
 // column is the share of the mean spent inside the compiler's 64-bit
 // division routines, which a 64-bit workstation does in hardware.
 //
+// Options: --wait-states W (default 5) the waits of a data read from flash;
+// --in-ram TABLE (repeatable) counts the reads of a flash table as reads of
+// a copy in RAM, which do not wait; --profile the cycles by function;
+// --flash-reads the reads from flash by what they read.
+//
 // Exit status 0 when every hash matched and every scenario ran, 1 otherwise,
 // 2 for a usage error.
 #include <cxxabi.h>
@@ -408,7 +413,7 @@ void print_flash_readers(const image& img, const std::vector<uint32_t>& chosen, 
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: j6_device_run [--variant A|a|b|c] [--jobs N] [--wait-states W] [--flash-reads] [--profile] IMAGE.elf [SCENARIO...]\nscenarios:");
+  std::fprintf(stderr, "usage: j6_device_run [--variant A|a|b|c] [--jobs N] [--wait-states W] [--flash-reads] [--profile] [--in-ram TABLE]... IMAGE.elf [SCENARIO...]\nscenarios:");
   for (uint32_t i = 0; i < j6_scenario_count; ++i) std::fprintf(stderr, " %s", j6_scenarios[i].name);
   std::fprintf(stderr, "\n");
   return 2;
@@ -421,6 +426,7 @@ int main(int argc, char** argv) {
   uint32_t wait_states = 5;
   bool flash_detail = false;
   bool profile = false;
+  std::vector<std::string> in_ram;  // --in-ram: tables counted as copied to RAM
   unsigned jobs = std::thread::hardware_concurrency();
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
@@ -436,6 +442,8 @@ int main(int argc, char** argv) {
       flash_detail = true;
     } else if (std::strcmp(argv[arg], "--profile") == 0) {
       profile = true;
+    } else if (std::strcmp(argv[arg], "--in-ram") == 0 && arg + 1 < argc) {
+      in_ram.push_back(argv[++arg]);
     } else {
       std::fprintf(stderr, "j6_device_run: unknown or incomplete option %s\n", argv[arg]);
       return usage();
@@ -444,6 +452,16 @@ int main(int argc, char** argv) {
   if (arg >= argc) return usage();
   image img;
   if (!load_image(argv[arg++], &img)) return 1;
+  std::vector<std::pair<uint32_t, uint32_t>> ram_copies;
+  for (const std::string& name : in_ram) {
+    const auto at = std::find_if(img.symbols.begin(), img.symbols.end(),
+                                 [&](const image::symbol& y) { return !y.function && y.name == name; });
+    if (at == img.symbols.end()) {
+      std::fprintf(stderr, "j6_device_run: the image has no table named '%s'\n", name.c_str());
+      return usage();
+    }
+    ram_copies.emplace_back(at->begin, at->end);
+  }
 
   std::vector<uint32_t> chosen;
   for (; arg < argc; ++arg) {
@@ -470,6 +488,7 @@ int main(int argc, char** argv) {
     s.wait_states = wait_states;
     s.flash_detail = flash_detail;
     s.profile = profile;
+    s.counter.ram_copies = ram_copies;
   }
   std::vector<bool> ran(chosen.size(), false);
   std::fprintf(stderr, "j6_device_run: %zu scenario(s) on the emulated core, %u at a time\n", chosen.size(), jobs);
@@ -486,6 +505,9 @@ int main(int argc, char** argv) {
               "scenario and the costliest call; at 0 wait states and at %" PRIu32 " per data read from flash\n"
               "(instruction fetches counted as cached).  fits: the costliest call against %" PRIu64 " cycles.\n\n",
               wait_states, kCyclesPerFrame);
+  for (size_t i = 0; i < in_ram.size(); ++i)
+    std::printf("%s %s (%" PRIu32 " bytes)%s", i == 0 ? "counted as copied to RAM, its reads not waiting:" : ",",
+                in_ram[i].c_str(), ram_copies[i].second - ram_copies[i].first, i + 1 == in_ram.size() ? "\n\n" : "");
   std::printf("%-22s %-16s %-16s %-5s %7s | %-15s | %-20s | %-20s | %6s %5s %6s\n", "", "", "", "", "",
               "instructions", "cycles, 0 ws", (std::string("cycles, ") + std::to_string(wait_states) + " ws").c_str(),
               "flash", "", "");
