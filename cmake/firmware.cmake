@@ -6,6 +6,13 @@
 # for the heap or for standard I/O.
 
 set(J6_FIRMWARE_FLAGS -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+# On the device, constants are built in registers (MOVW/MOVT) instead of
+# read from literal pools in flash, where every read waits unless the flash
+# accelerator's data cache holds it; most waiting reads of the render's hot
+# loops were such literals (tools/device-report, --flash-reads).
+if(J6_DEVICE)
+  list(APPEND J6_FIRMWARE_FLAGS -mslow-flash-data)
+endif()
 
 # Host programs report failures through the standard assertion; a build
 # with NDEBUG would silently turn a failed check into a success line.
