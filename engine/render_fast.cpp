@@ -117,10 +117,10 @@ namespace {
 constexpr uint32_t kVoiceChunk = 16;
 constexpr uint32_t kSteadyChunk = 64;
 constexpr uint32_t kMaxChunk = kSteadyChunk;
-// The wheel buffer: every wheel of a per-voice chunk, or the percussion's
-// wheels of a steady chunk.
-constexpr uint32_t kWheelBuffer = J6_WHEELS * kVoiceChunk;
-static_assert(J6_VOICES * kSteadyChunk <= kWheelBuffer);
+// The buffers hold what a chunk of each path samples: a per-voice chunk
+// every wheel, a steady chunk only the percussion's (one per voice at most).
+constexpr uint32_t kVoiceWheels = J6_WHEELS;
+constexpr uint32_t kSteadyWheels = J6_VOICES;
 
 constexpr uint8_t kNoSlot = 0xFF;
 
@@ -208,18 +208,20 @@ inline bool vector_wheel(const wheel_shape& sh, const kernel_use& use) {
          (use.kernel == wheel_kernel::sse2 || use.kernel == wheel_kernel::avx2);
 }
 
-// The distinct wheels a block samples through the cache, each with the
-// number of frames (from the block start) on which it is sampled.
+// The distinct wheels a block samples through the cache (at most Cap), each
+// with the number of frames (from the block start) on which it is sampled.
+template <uint32_t Cap>
 struct wheel_set {
   uint8_t count;
   uint8_t slot_of[J6_WHEELS];
-  uint8_t wheel[J6_WHEELS];
-  uint32_t frames[J6_WHEELS];
-  uint32_t phase[J6_WHEELS];  // at the block start, then at the last frame evaluated
-  int32_t value[J6_WHEELS];   // sample at that frame
+  uint8_t wheel[Cap];
+  uint32_t frames[Cap];
+  uint32_t phase[Cap];  // at the block start, then at the last frame evaluated
+  int32_t value[Cap];   // sample at that frame
 };
 
-void set_clear(wheel_set* s) {
+template <class Set>
+void set_clear(Set* s) {
   s->count = 0;
   std::memset(s->slot_of, kNoSlot, sizeof s->slot_of);
 }
@@ -234,7 +236,8 @@ void set_clear(wheel_set* s) {
 // the loop's function pure, and the caller deletes the call, leaving
 // `phase` uninitialised (tests/compiler/null_base_store.cpp is the reduced
 // case; tools/differential-levels checks that no such store is left).
-uint8_t set_add(const j6_engine* e, wheel_set* s, uint8_t w, uint32_t frames) {
+template <class Set>
+uint8_t set_add(const j6_engine* e, Set* s, uint8_t w, uint32_t frames) {
   uint8_t k = s->slot_of[w];
   if (k == kNoSlot) {
     k = s->count++;
@@ -248,8 +251,8 @@ uint8_t set_add(const j6_engine* e, wheel_set* s, uint8_t w, uint32_t frames) {
 }
 
 // Frames [start, start + n) of the block, slot k at buf[k * stride + i].
-template <wheel_path K>
-void set_evaluate(const j6_engine* e, wheel_set* s, uint32_t start, uint32_t n, int32_t* buf, uint32_t stride,
+template <wheel_path K, class Set>
+void set_evaluate(const j6_engine* e, Set* s, uint32_t start, uint32_t n, int32_t* buf, uint32_t stride,
                   kernel_use& use) {
   for (uint8_t k = 0; k < s->count; ++k) {
     if (s->frames[k] <= start) continue;
@@ -274,7 +277,8 @@ void set_evaluate(const j6_engine* e, wheel_set* s, uint32_t start, uint32_t n, 
 
 // The record fields of each sampled wheel, as shared_wheel_sample leaves
 // them after its last frame.  `skip` wheels keep what the caller wrote.
-void set_finish(j6_engine* e, const wheel_set* s, uint32_t c0, const uint8_t* skip) {
+template <class Set>
+void set_finish(j6_engine* e, const Set* s, uint32_t c0, const uint8_t* skip) {
   for (uint8_t k = 0; k < s->count; ++k) {
     const uint8_t w = s->wheel[k];
     if (s->frames[k] == 0 || (skip != nullptr && skip[w] != 0)) continue;
@@ -384,7 +388,7 @@ uint32_t voice_frames(const j6_voice& v, uint32_t frames) {
   return n < frames ? n : frames;
 }
 
-void voice_setup(const j6_engine* e, voice_run* r, wheel_set* s, uint32_t frames) {
+void voice_setup(const j6_engine* e, voice_run* r, wheel_set<kVoiceWheels>* s, uint32_t frames) {
   r->count = 0;
   r->settled = false;
   for (uint8_t i = 0; i < J6_VOICES; ++i) {
@@ -576,14 +580,16 @@ void steady_chunk(j6_engine* e, uint32_t n, int32_t* total, kernel_use& use) {
 
 // ---- the chain after the organ sum --------------------------------------------
 
+// The stage buffers of a chunk of N frames.
+template <uint32_t N>
 struct chain_buffers {
-  int32_t t[kMaxChunk];
-  int32_t u[kMaxChunk];
-  uint16_t fade[kMaxChunk];
-  int32_t x[kMaxChunk];
-  uint16_t w[kMaxChunk];
-  int32_t left[kMaxChunk];
-  int32_t right[kMaxChunk];
+  int32_t t[N];
+  int32_t u[N];
+  uint16_t fade[N];
+  int32_t x[N];
+  uint16_t w[N];
+  int32_t left[N];
+  int32_t right[N];
 };
 
 // The stage loops take their stage's per-frame step inline (flatten), so the
@@ -705,7 +711,8 @@ void space_chunk(j6_engine* e, const space_params* p, const render_path& path, i
 
 // Conditioning to output for frames [0, n) of a sounding run; `frame` is
 // the call's index of the first.
-void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint32_t frame, chain_buffers& c,
+template <uint32_t N>
+void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint32_t frame, chain_buffers<N>& c,
                int16_t* out, uint32_t n, kernel_use& use) {
   for (uint32_t i = 0; i < n; ++i) c.x[i] = condition_step(e, b->headroom_target, c.t[i], c.u[i]);
 
@@ -754,8 +761,9 @@ void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint
 
 // Sound-or-silence for frames [0, n) of a chunk and the chain for every
 // frame that is not silent.  `frame` is the call's index of frame 0.
+template <uint32_t N>
 void chunk_chain(j6_engine* e, const chain_block* b, const render_path& path, uint32_t frame, const int32_t* total,
-                 const uint8_t* sound, chain_buffers& c, int16_t* out, uint32_t n, kernel_use& use) {
+                 const uint8_t* sound, chain_buffers<N>& c, int16_t* out, uint32_t n, kernel_use& use) {
   uint32_t i = 0;
   while (i < n) {
     // the run of frames up to the next silent one: their decisions do not
@@ -794,7 +802,7 @@ void render_steady(j6_engine* e, const render_path& path, weight_form form, int1
   percussion_setup(e, &perc);
 
   const uint32_t c0 = e->clock;
-  wheel_set ps;
+  wheel_set<kSteadyWheels> ps;
   set_clear(&ps);
   percussion_run pr{};
   if (path.percussion) {
@@ -803,11 +811,11 @@ void render_steady(j6_engine* e, const render_path& path, weight_form form, int1
     for (uint8_t j = 0; j < perc.count; ++j) pr.slot[j] = set_add(e, &ps, perc.wheel[j], pr.frames);
   }
 
-  int32_t buf[kWheelBuffer];
+  int32_t buf[kSteadyWheels * kSteadyChunk];
   int32_t total[kSteadyChunk];
   uint8_t sound[kSteadyChunk];
   std::memset(sound, 1, sizeof sound);  // steady frames always sound
-  chain_buffers c;
+  chain_buffers<kSteadyChunk> c;
   for (uint32_t start = 0; start < frames; start += kSteadyChunk) {
     const uint32_t n = frames - start < kSteadyChunk ? frames - start : kSteadyChunk;
     steady_chunk<K>(e, n, total, use);
@@ -836,7 +844,7 @@ void render_steady(j6_engine* e, const render_path& path, weight_form form, int1
 
 template <wheel_path K>
 void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t frames, kernel_use& use) {
-  wheel_set ws;
+  wheel_set<kVoiceWheels> ws;
   set_clear(&ws);
   voice_run vr;
   voice_setup(e, &vr, &ws, frames);
@@ -852,10 +860,10 @@ void render_voices(j6_engine* e, const render_path& path, int16_t* out, uint32_t
   }
   const uint32_t c0 = e->clock;
 
-  int32_t buf[kWheelBuffer];
+  int32_t buf[kVoiceWheels * kVoiceChunk];
   int32_t total[kVoiceChunk];
   uint8_t sound[kVoiceChunk];
-  chain_buffers c;
+  chain_buffers<kVoiceChunk> c;
   for (uint32_t start = 0; start < frames; start += kVoiceChunk) {
     const uint32_t n = frames - start < kVoiceChunk ? frames - start : kVoiceChunk;
     if (!vr.settled) vr.settled = !ramp_bars(e, vr.gain);
