@@ -49,12 +49,13 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/memory.cpp PROPERTIES COMP
 set(CMAKE_CXX_STANDARD_LIBRARIES ${J6_INTEGER_HELPERS_LIB})
 
 set(J6_DEVICE_LD ${CMAKE_CURRENT_SOURCE_DIR}/j6_m4.ld)
-# j6_device_image(name variant [EXTRA obj...])
-function(j6_device_image name variant)
+# j6_device_link(name variant reserve_dir [obj...]): one image, its stack
+# reserve from reserve_dir/j6_stack_reserve.ld (the linker script includes it).
+function(j6_device_link name variant reserve_dir)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/startup.cpp ${CMAKE_CURRENT_LIST_DIR}/memory.cpp ${ARGN})
   target_compile_options(${name} PRIVATE ${J6_FIRMWARE_FLAGS} -fstack-usage -fcallgraph-info=su)
-  set_target_properties(${name} PROPERTIES SUFFIX .elf LINK_DEPENDS ${J6_DEVICE_LD})
-  target_link_options(${name} PRIVATE -T${J6_DEVICE_LD} -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map
+  set_target_properties(${name} PROPERTIES SUFFIX .elf LINK_DEPENDS "${J6_DEVICE_LD};${reserve_dir}/j6_stack_reserve.ld")
+  target_link_options(${name} PRIVATE -T${J6_DEVICE_LD} -L${reserve_dir} -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map
                       -Wl,--cref -Wl,--no-undefined -Wl,--fatal-warnings)
   # Entry first: it pulls the modules, which pull the engine and the helpers.
   target_link_libraries(${name} PRIVATE -Wl,--start-group
@@ -63,12 +64,36 @@ function(j6_device_image name variant)
                         -Wl,--end-group)
 endfunction()
 
+# The stack reserve is derived, not fixed: a probe image (the same objects,
+# no reserve) is linked first, tools/device-report --stack-reserve takes the
+# worst stack of every public entry point from the compiler's stack records
+# and call graphs (and the probe's disassembly for the compiler's helpers)
+# and adds its stated margin, and the image is linked with that reserve.
+# Stack use comes from the objects alone, so the probe's figures are the
+# image's.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(J6_STACK_PROBE_DIR ${CMAKE_CURRENT_BINARY_DIR}/stack_probe)
+file(WRITE ${J6_STACK_PROBE_DIR}/j6_stack_reserve.ld "/* the probe images: no stack reserve */\nJ6_STACK_BYTES = 0;\n")
+# j6_device_image(name variant [obj...])
+function(j6_device_image name variant)
+  j6_device_link(${name}_probe ${variant} ${J6_STACK_PROBE_DIR} ${ARGN})
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_reserve)
+  add_custom_command(OUTPUT ${_dir}/j6_stack_reserve.ld
+                     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/device-report --stack-reserve ${variant}
+                             $<TARGET_FILE:${name}_probe> ${_dir}/j6_stack_reserve.ld
+                     DEPENDS ${name}_probe ${PROJECT_SOURCE_DIR}/tools/device-report
+                     COMMENT "Stack reserve of ${name}")
+  add_custom_target(${name}_reserve DEPENDS ${_dir}/j6_stack_reserve.ld)
+  j6_device_link(${name} ${variant} ${_dir} ${ARGN})
+  add_dependencies(${name} ${name}_reserve)
+endfunction()
+
 foreach(_v A a b c)
   j6_device_image(j6_device_${_v} ${_v})
 endforeach()
 
 # The check of the check: an image with one float operation in it must not
 # link.  Built only on request (tests: device_link_refuses_float).
-j6_device_image(j6_device_float_canary A ${CMAKE_CURRENT_SOURCE_DIR}/canary/float_canary.cpp)
+j6_device_link(j6_device_float_canary A ${J6_STACK_PROBE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/canary/float_canary.cpp)
 target_link_options(j6_device_float_canary PRIVATE -Wl,--undefined=j6_float_canary)
 set_target_properties(j6_device_float_canary PROPERTIES EXCLUDE_FROM_ALL ON)

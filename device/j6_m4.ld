@@ -12,9 +12,10 @@ MEMORY
 
 /* The stack sits at the bottom of RAM and grows down towards its start, so
    an overflow faults on the memory below RAM instead of overwriting the
-   statics; the report checks the measured worst case of every entry point
-   against this reserve. */
-J6_STACK_BYTES = 16K;
+   statics.  Its size, J6_STACK_BYTES, is derived for each image from the
+   measured worst stack of every entry point plus a margin
+   (tools/device-report --stack-reserve, device/image.cmake). */
+INCLUDE j6_stack_reserve.ld
 
 ENTRY(j6_reset_handler)
 
