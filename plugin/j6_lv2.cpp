@@ -137,6 +137,17 @@ void read_snapshot(const organ* o, plugin_sound* p) {
   std::memcpy(p, w, sizeof(*p));
 }
 
+// The control values last read are the power-on sound's: a port that says
+// anything else acts at the next read.  `o->core` must be at power-on.
+void ports_at_power_on(organ* o) {
+  for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
+    const float def = port_default(plugin_ports[i], o->core.engine);
+    o->seen[i] = port_value(plugin_ports[i], def);
+    std::memcpy(&o->seen_bits[i], &def, sizeof(def));
+  }
+  o->adopt_controls = false;
+}
+
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
   const LV2_URID_Map* map = nullptr;
   LV2_Log_Log* log = nullptr;
@@ -156,11 +167,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     return nullptr;
   }
   core_init(&o->core);
+  ports_at_power_on(o);
   for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
-    const float def = port_default(plugin_ports[i], o->core.engine);
-    o->seen[i] = port_value(plugin_ports[i], def);
-    std::memcpy(&o->seen_bits[i], &def, sizeof(def));
-    o->unconnected[i] = def;
+    o->unconnected[i] = port_default(plugin_ports[i], o->core.engine);
     o->control[i] = &o->unconnected[i];
   }
   lv2_log_logger_init(&o->logger, const_cast<LV2_URID_Map*>(map), log);
@@ -386,9 +395,12 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
   for (LV2_URID key : {o->urid_project, o->urid_safe, o->urid_master, o->urid_timing})
     if (retrieve(handle, key, &size, &type, &flags) != nullptr) empty = false;
   if (empty) {
+    // What the ports say still counts, against the power-on sound, as on a
+    // fresh instance: a host that loads its default state and then sets
+    // controls (jalv -c) plays those controls.
     core_init(&o->core);
     activate(o);
-    o->adopt_controls = true;
+    ports_at_power_on(o);
     publish(o);
     return LV2_STATE_SUCCESS;
   }

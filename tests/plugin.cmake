@@ -32,6 +32,15 @@ if(J6_PLUGIN_BUILT AND TARGET j6play)
   endif()
 endif()
 
+# The plugin in a real host: jalv on JACK's dummy driver (tools/deps.sh
+# live installs both); the script skips itself without them.  Not for a
+# build under the sanitizers: jalv cannot load a plugin built with them.
+if(J6_PLUGIN_BUILT AND TARGET j6project AND NOT J6_SANITIZE)
+  add_test(NAME plugin_jalv
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/plugin_jalv_check.sh ${CMAKE_BINARY_DIR}/lv2 $<TARGET_FILE:j6project>)
+  set_tests_properties(plugin_jalv PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
+
 # The emulated device plays the block schedule as j6play --blocks 64 does.
 if(TARGET j6_device_run AND J6_DEVICE_CXX AND TARGET j6play)
   add_test(NAME device_blocks_match_j6play

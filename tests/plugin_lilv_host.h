@@ -145,6 +145,7 @@ struct instance {
   const LV2_Feature* features[4] = {nullptr, nullptr, nullptr, nullptr};
   LilvInstance* inst = nullptr;
   std::vector<float> controls;
+  std::vector<float> defaults;  // each control's default, as the bundle says
   float latency = -1;
   std::vector<float> left, right;
   std::vector<uint64_t> midi_words = std::vector<uint64_t>(1 << 17);  // 1 MiB of atom sequence
@@ -161,7 +162,7 @@ struct instance {
     inst = lilv_plugin_instantiate(h.plugin, rate, features);
     const uint32_t n = lilv_plugin_get_num_ports(h.plugin);
     controls.assign(n, 0.0f);
-    std::vector<float> defaults(n);
+    defaults.assign(n, 0.0f);
     lilv_plugin_get_port_ranges_float(h.plugin, nullptr, nullptr, defaults.data());
     for (uint32_t i = 4; i < n; ++i) controls[i] = defaults[i];
     if (const int t = port_index("timing"); t >= 0) controls[t] = static_cast<float>(timing);

@@ -152,7 +152,27 @@ TEST(PluginState, AnEmptyStateRestoresThePowerOnSound) {
   EXPECT_EQ(int_of(s, "safe"), 0);
   EXPECT_EQ(int_of(s, "master"), 32767);
   EXPECT_EQ(int_of(s, "timing"), 0);
-  // The ports still say what they said; they count again once they move.
+  // The ports are the host's: set back to their defaults, as a host that
+  // resets the plugin sets them, they play the power-on sound.
+  for (size_t i = 4; i < a.controls.size(); ++i) a.controls[i] = a.defaults[i];
+  EXPECT_EQ(render_notes(a), want);
+}
+
+// A host that loads the default (empty) state and then sets controls, as
+// jalv does with -c, plays those controls: after an empty state the ports
+// count against the power-on sound, as on a fresh instance.
+TEST(PluginState, ControlsSetAfterAnEmptyStateAct) {
+  instance set_up(44100, 64);
+  set(set_up, "drive", 90);
+  set(set_up, "upper_16", 0);
+  const uint64_t want = render_notes(set_up);
+
+  instance a(44100, 64);
+  a.run(64, {{0, 3, {0xB0, 12, 127}}});  // MIDI moves something first
+  saved_state empty;
+  ASSERT_EQ(restore_state(a, empty), LV2_STATE_SUCCESS);
+  set(a, "drive", 90);
+  set(a, "upper_16", 0);
   EXPECT_EQ(render_notes(a), want);
 }
 

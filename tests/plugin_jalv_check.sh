@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The plugin in a real host: JACK's dummy driver (no sound card), jalv's
+# console host, a note from jack_midiseq through JACK, the output recorded
+# by jack_rec and checked by tests/plugin_jalv_pitch.py:
+#   1. jalv with controls set by -c (only the upper 8' drawbar, rotor and
+#      percussion off) plays A 440 Hz for the key of A 440;
+#   2. controls set on jalv's console while it plays (8' off, 4' on) move it
+#      up an octave, 880 Hz;
+#   3. a saved state (the record of that second sound, in the directory
+#      form lilv saves and jalv -l loads) plays 880 Hz with every control
+#      at its default: the state, not the ports, is the sound.
+# Skipped (exit 77) when jackd, jalv or JACK's example clients are missing
+# (tools/deps.sh live installs them).
+#   plugin_jalv_check.sh LV2_DIR J6PROJECT
+set -uo pipefail
+lv2=$(cd "$1" && pwd) j6project=$2
+here=$(cd "$(dirname "$0")" && pwd)
+for t in jackd jalv jack_midiseq jack_rec jack_connect jack_lsp python3 base64; do
+  command -v $t >/dev/null || { echo "$t is not installed: skipped (tools/deps.sh live)"; exit 77; }
+done
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+# A server of this run's own, never one a player or another test runs.
+export JACK_DEFAULT_SERVER=j6test$$ JACK_NO_START_SERVER=1
+fail() { echo "FAILED: $*"; for f in "$tmp"/*.log; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >"$tmp/jackd.log" 2>&1 &
+pids+=($!)
+wait_for_port() {  # PORT: up to 10 s
+  for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -qx "$1" && return 0; sleep 0.1; done
+  fail "no JACK port $1"
+}
+wait_for_port system:playback_1
+
+# jalv NAME ARGS...: reads its console commands from the FIFO $tmp/NAME.in.
+start_jalv() {
+  local name=$1; shift
+  mkfifo "$tmp/$name.in"
+  sleep 1000 >"$tmp/$name.in" &  # holds the FIFO open: jalv stops at its end
+  pids+=($!)
+  LV2_PATH=$lv2 jalv -x -n "$name" "$@" urn:j6:organ <"$tmp/$name.in" >"$tmp/$name.log" 2>&1 &
+  pids+=($!)
+  wait_for_port "$name:midi_in"
+}
+# check NAME HZ WHAT: records one second of NAME's output and checks its pitch.
+check() {
+  timeout 30 jack_rec -f "$tmp/$1.wav" -d 1 "$1:out_left" "$1:out_right" >"$tmp/rec.log" 2>&1 ||
+    fail "jack_rec could not record $1"
+  python3 "$here/plugin_jalv_pitch.py" "$tmp/$1.wav" "$2" || fail "$3"
+  echo "ok: $3"
+}
+
+# The key of A 440 (MIDI note 69) on channel 1, the upper manual, struck
+# every half second and held for 22000 of its 22050 frames.
+jack_midiseq seq 22050 0 69 22000 >"$tmp/seq.log" 2>&1 &
+pids+=($!)
+wait_for_port seq:out
+
+start_jalv j6a -c upper_16=0 -c upper_5_1_3=0 -c upper_4=0 -c rotor_on=0 -c percussion_on=0
+jack_connect seq:out j6a:midi_in || fail "cannot connect seq:out to j6a:midi_in"
+sleep 0.7  # a note-on has come
+check j6a 440 "jalv -c: the upper 8' alone sounds A at 440 Hz"
+
+printf 'set upper_8 0\nupper_4 = 8\n' >"$tmp/j6a.in"
+sleep 0.5
+check j6a 880 "jalv's console: 8' off and 4' on sound an octave up, 880 Hz"
+
+# The second sound as a saved state: the record from its text, in a state
+# directory as lilv writes one.
+printf 'drawbar.upper.1 0\ndrawbar.upper.2 0\ndrawbar.upper.3 0\ndrawbar.upper.4 8\nrotor_on 0\npercussion_on 0\n' \
+  >"$tmp/sound.txt"
+"$j6project" make "$tmp/sound.txt" -o "$tmp/sound.j6p" >/dev/null || fail "j6project make"
+mkdir "$tmp/state"
+cat >"$tmp/state/manifest.ttl" <<TTL
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+
+<state.ttl>
+    a pset:Preset ;
+    lv2:appliesTo <urn:j6:organ> ;
+    rdfs:seeAlso <state.ttl> .
+TTL
+cat >"$tmp/state/state.ttl" <<TTL
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
+
+<>
+    a pset:Preset ;
+    lv2:appliesTo <urn:j6:organ> ;
+    state:state [
+        <urn:j6:organ#project> "$(base64 -w0 "$tmp/sound.j6p")"^^xsd:base64Binary ;
+        <urn:j6:organ#safe> "0"^^xsd:int ;
+        <urn:j6:organ#master> "32767"^^xsd:int ;
+        <urn:j6:organ#timing> "0"^^xsd:int
+    ] .
+TTL
+start_jalv j6b -l "$tmp/state"
+jack_connect seq:out j6b:midi_in || fail "cannot connect seq:out to j6b:midi_in"
+sleep 0.7
+check j6b 880 "jalv -l: the saved state plays the second sound, 880 Hz, with the controls at their defaults"
