@@ -17,10 +17,13 @@ const char* const kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
@@ -57,6 +60,7 @@ std::string port_ttl(uint32_t index, const plugin_port& p, const j6_engine& powe
       break;
     case port_kind::audio_out:
       line("a lv2:OutputPort , lv2:AudioPort");
+      line(index == J6_PORT_OUT_LEFT ? "lv2:designation pg:left" : "lv2:designation pg:right");
       break;
     case port_kind::latency_out:
       line("a lv2:OutputPort , lv2:ControlPort");
@@ -76,12 +80,15 @@ std::string port_ttl(uint32_t index, const plugin_port& p, const j6_engine& powe
         line("lv2:portProperty lv2:integer , lv2:enumeration");
       else if (p.integer)
         line("lv2:portProperty lv2:integer");
+      if (p.unit == port_unit::percent) line("units:unit units:pc");
+      if (p.unit == port_unit::coefficient) line("units:unit units:coef");
       for (const port_label* l = p.labels; l != nullptr && l->label != nullptr; ++l)
         line("lv2:scalePoint [ rdfs:label \"" + std::string(l->label) + "\" ; rdf:value " + std::to_string(l->value) +
              " ]");
       break;
     }
   }
+  if (p.group < J6_GROUP_COUNT) line("pg:group <" J6_PLUGIN_URI "#" + std::string(plugin_groups[p.group].symbol) + ">");
   line("lv2:index " + std::to_string(index));
   line("lv2:symbol \"" + std::string(p.symbol) + "\"");
   s += "        lv2:name \"" + std::string(p.name) + "\"\n    ]";
@@ -103,14 +110,24 @@ int main(int argc, char** argv) {
   manifest += "<" J6_PLUGIN_URI ">\n    a lv2:Plugin ;\n    lv2:binary <j6.so> ;\n    rdfs:seeAlso <j6.ttl> .\n";
 
   std::string plugin = kPrefixes;
-  plugin += "<" J6_PLUGIN_URI ">\n    a lv2:Plugin , lv2:InstrumentPlugin ;\n    doap:name \"J6 organ\" ;\n";
+  plugin += "<" J6_PLUGIN_URI ">\n    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n    doap:name \"J6 organ\" ;\n";
   plugin += "    rdfs:comment \"" + std::string(kComment) + "\" ;\n";
+  plugin += "    doap:maintainer [ foaf:name \"J6 organ core developers\" ] ;\n";
+  plugin += "    lv2:minorVersion " + std::to_string(J6_VERSION_MINOR) + " ;\n    lv2:microVersion " +
+            std::to_string(J6_VERSION_MICRO) + " ;\n";
+  plugin += "    pg:mainOutput <" J6_PLUGIN_URI "#output> ;\n";
   plugin += "    lv2:requiredFeature urid:map ;\n";
   plugin += "    lv2:optionalFeature lv2:hardRTCapable , log:log , work:schedule ;\n";
   plugin += "    lv2:extensionData state:interface , work:interface ;\n    lv2:port\n";
   for (uint32_t i = 0; i < J6_PORT_COUNT; ++i) {
     plugin += port_ttl(i, plugin_ports[i], power_on);
     plugin += i + 1 < J6_PORT_COUNT ? " ,\n" : " .\n";
+  }
+  // The port groups a host shows the controls in.
+  for (const port_group& g : plugin_groups) {
+    plugin += "\n<" J6_PLUGIN_URI "#" + std::string(g.symbol) + ">\n    a pg:Group" +
+              (g.stereo ? std::string(" , pg:OutputGroup , pg:StereoGroup") : std::string()) + " ;\n";
+    plugin += "    lv2:symbol \"" + std::string(g.symbol) + "\" ;\n    rdfs:label \"" + g.label + "\" .\n";
   }
   // The keys of the plugin's state, which presets and saved songs hold.
   const struct {

@@ -245,18 +245,20 @@ void set_timing(organ* o, int32_t timing) {
 // one comparison a port.  After a restore the ports are taken as they are.
 void read_controls(organ* o, uint64_t frame) {
   if (o->adopt_controls) {
-    for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_TIMING; ++i) {
+    for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
+      if (i == J6_PORT_TIMING) continue;  // read on its own
       std::memcpy(&o->seen_bits[i], o->control[i], sizeof(float));
       o->seen[i] = port_value(plugin_ports[i], *o->control[i]);
     }
     o->adopt_controls = false;
     return;
   }
-  static_assert(J6_PORT_TIMING == J6_PORT_COUNT - 1, "the timing is read on its own, after the others");
+  // The timing is read on its own at the start of run(), which leaves its
+  // bits as last read: this loop passes it over.
   const float* const* port = o->control + J6_PORT_FIRST_CONTROL;
   const uint32_t* seen = o->seen_bits + J6_PORT_FIRST_CONTROL;
 #pragma GCC unroll 8
-  for (uint32_t k = 0; k < J6_PORT_TIMING - J6_PORT_FIRST_CONTROL; ++k) {
+  for (uint32_t k = 0; k < J6_PORT_COUNT - J6_PORT_FIRST_CONTROL; ++k) {
     uint32_t bits;
     std::memcpy(&bits, port[k], sizeof(bits));
     if (bits != seen[k]) [[unlikely]]

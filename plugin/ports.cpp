@@ -12,30 +12,53 @@ constexpr port_label kReverbTypes[] = {{0, "Off"},    {1, "Room 1"},  {2, "Room 
 
 constexpr port_label kTimings[] = {{0, "Device blocks"}, {1, "Sample-accurate"}, {0, nullptr}};
 
-constexpr plugin_port io(const char* symbol, const char* name, port_kind kind) {
-  return {symbol, name, kind, port_target::none, 0, 0, false, false, 0, 0, nullptr, nullptr};
+constexpr port_label kOscModes[] = {{0, "Organ"}, {1, "Saw"}, {0, nullptr}};
+
+// Group indices into plugin_groups.
+enum : uint8_t { kUpper, kLower, kPedal, kPercussion, kVibrato, kVoicing, kRotor, kSpace, kOutput, kNoGroup };
+
+constexpr plugin_port io(const char* symbol, const char* name, port_kind kind, uint8_t group = kNoGroup) {
+  return {symbol, name, kind, port_target::none, 0, 0, false, false, 0, 0, nullptr, nullptr, group, port_unit::none};
 }
 constexpr plugin_port bar(const char* symbol, const char* name, uint8_t bank, uint8_t b) {
-  return {symbol, name, port_kind::control, port_target::drawbar, 0, 8, true, false, bank, b, nullptr, nullptr};
+  return {symbol,  name,    port_kind::control, port_target::drawbar, 0, 8, true, false, bank, b, nullptr,
+          nullptr, static_cast<uint8_t>(kUpper + bank), port_unit::none};
 }
-constexpr plugin_port toggle(const char* symbol, const char* name, uint8_t j6_engine::*field) {
-  return {symbol, name, port_kind::control, port_target::field, 0, 1, true, true, 0, 0, field, nullptr};
+constexpr plugin_port toggle(const char* symbol, const char* name, uint8_t j6_engine::*field, uint8_t group) {
+  return {symbol, name, port_kind::control, port_target::field, 0, 1, true, true, 0, 0, field, nullptr, group,
+          port_unit::none};
 }
-constexpr plugin_port amount(const char* symbol, const char* name, uint8_t j6_engine::*field) {
-  return {symbol, name, port_kind::control, port_target::field, 0, 100, true, false, 0, 0, field, nullptr};
+constexpr plugin_port amount(const char* symbol, const char* name, uint8_t j6_engine::*field, uint8_t group,
+                             float lo = 0, float hi = 100) {
+  return {symbol, name, port_kind::control, port_target::field, lo, hi, true, false, 0, 0, field, nullptr, group,
+          port_unit::percent};
 }
 constexpr plugin_port choice(const char* symbol, const char* name, uint8_t j6_engine::*field, float lo, float hi,
-                             const port_label* labels) {
-  return {symbol, name, port_kind::control, port_target::field, lo, hi, true, false, 0, 0, field, labels};
+                             const port_label* labels, uint8_t group) {
+  return {symbol, name, port_kind::control, port_target::field, lo, hi, true, false, 0, 0, field, labels, group,
+          port_unit::none};
 }
 
 }  // namespace
 
+const port_group plugin_groups[] = {
+    {"upper", "Upper manual drawbars", false},
+    {"lower", "Lower manual drawbars", false},
+    {"pedal", "Pedal drawbars", false},
+    {"percussion", "Percussion", false},
+    {"vibrato", "Vibrato and chorus", false},
+    {"voicing", "Voicing", false},
+    {"rotor", "Rotor", false},
+    {"space", "Echo and reverb", false},
+    {"output", "Output", true},
+};
+static_assert(sizeof(plugin_groups) / sizeof(plugin_groups[0]) == J6_GROUP_COUNT);
+
 // Drawbars in bank order (upper, lower, pedal), bars 16' to 1'.
 const plugin_port plugin_ports[] = {
     io("midi_in", "MIDI in", port_kind::midi_in),
-    io("out_left", "Left", port_kind::audio_out),
-    io("out_right", "Right", port_kind::audio_out),
+    io("out_left", "Left", port_kind::audio_out, kOutput),
+    io("out_right", "Right", port_kind::audio_out, kOutput),
     io("latency", "Latency", port_kind::latency_out),
     bar("upper_16", "Upper 16'", 0, 0),
     bar("upper_5_1_3", "Upper 5 1/3'", 0, 1),
@@ -64,20 +87,40 @@ const plugin_port plugin_ports[] = {
     bar("pedal_1_3_5", "Pedal 1 3/5'", 2, 6),
     bar("pedal_1_1_3", "Pedal 1 1/3'", 2, 7),
     bar("pedal_1", "Pedal 1'", 2, 8),
-    toggle("rotor_on", "Rotor on", &j6_engine::rotor_on),
-    toggle("rotor_fast", "Rotor fast", &j6_engine::rotor_fast),
-    toggle("percussion_on", "Percussion", &j6_engine::percussion_on),
-    choice("percussion_harmonic", "Percussion harmonic", &j6_engine::percussion_harmonic, 2, 3, kPercussionHarmonics),
-    choice("vibrato_mode", "Vibrato mode", &j6_engine::vibrato_mode, 0, 6, kVibratoModes),
-    amount("vibrato_depth", "Vibrato depth", &j6_engine::vibrato_depth),
-    amount("drive", "Drive", &j6_engine::drive),
-    toggle("rock", "ROCK voicing", &j6_engine::rock),
-    toggle("safe", "SAFE voicing", &j6_engine::safe),
-    amount("echo_mix", "Echo mix", &j6_engine::delay_mix),
-    choice("reverb_type", "Reverb type", &j6_engine::reverb_type, 0, 4, kReverbTypes),
-    amount("reverb_mix", "Reverb mix", &j6_engine::reverb_mix),
-    {"master", "Master level", port_kind::control, port_target::master, 0, 1, false, false, 0, 0, nullptr, nullptr},
-    {"timing", "Timing", port_kind::control, port_target::timing, 0, 1, true, false, 0, 0, nullptr, kTimings},
+    toggle("rotor_on", "Rotor on", &j6_engine::rotor_on, kRotor),
+    toggle("rotor_fast", "Rotor fast", &j6_engine::rotor_fast, kRotor),
+    toggle("percussion_on", "Percussion", &j6_engine::percussion_on, kPercussion),
+    choice("percussion_harmonic", "Percussion harmonic", &j6_engine::percussion_harmonic, 2, 3, kPercussionHarmonics,
+           kPercussion),
+    choice("vibrato_mode", "Vibrato mode", &j6_engine::vibrato_mode, 0, 6, kVibratoModes, kVibrato),
+    amount("vibrato_depth", "Vibrato depth", &j6_engine::vibrato_depth, kVibrato),
+    amount("drive", "Drive", &j6_engine::drive, kVoicing),
+    toggle("rock", "ROCK voicing", &j6_engine::rock, kVoicing),
+    toggle("safe", "SAFE voicing", &j6_engine::safe, kVoicing),
+    amount("echo_mix", "Echo mix", &j6_engine::delay_mix, kSpace),
+    choice("reverb_type", "Reverb type", &j6_engine::reverb_type, 0, 4, kReverbTypes, kSpace),
+    amount("reverb_mix", "Reverb mix", &j6_engine::reverb_mix, kSpace),
+    {"master", "Master level", port_kind::control, port_target::master, 0, 1, false, false, 0, 0, nullptr, nullptr,
+     kOutput, port_unit::coefficient},
+    {"timing", "Timing", port_kind::control, port_target::timing, 0, 1, true, false, 0, 0, nullptr, kTimings, kOutput,
+     port_unit::none},
+    // The rest of the sound's settings, in the record's order.
+    amount("click", "Key click", &j6_engine::click, kVoicing),
+    amount("leakage", "Leakage", &j6_engine::leakage, kVoicing),
+    amount("rotor_depth", "Rotor depth", &j6_engine::rotor_depth, kRotor),
+    amount("rotor_mix", "Rotor mix", &j6_engine::rotor_mix, kRotor),
+    amount("gain", "Gain", &j6_engine::gain, kVoicing),
+    amount("tone", "Tone", &j6_engine::tone, kVoicing),
+    amount("cabinet", "Cabinet", &j6_engine::cabinet, kRotor),
+    amount("rotor_slow_speed", "Rotor slow speed", &j6_engine::rotor_slow_pct, kRotor, 50, 150),
+    amount("rotor_fast_speed", "Rotor fast speed", &j6_engine::rotor_fast_pct, kRotor, 50, 150),
+    amount("drum_speed", "Drum speed", &j6_engine::drum_speed_pct, kRotor, 50, 150),
+    amount("echo_time", "Echo time", &j6_engine::delay_time, kSpace),
+    amount("echo_feedback", "Echo feedback", &j6_engine::delay_feedback, kSpace, 0, 90),
+    amount("echo_tone", "Echo tone", &j6_engine::delay_tone, kSpace),
+    amount("reverb_decay", "Reverb decay", &j6_engine::reverb_decay, kSpace),
+    amount("reverb_damp", "Reverb damping", &j6_engine::reverb_damp, kSpace),
+    choice("osc_mode", "Oscillator", &j6_engine::osc_mode, 0, 1, kOscModes, kVoicing),
 };
 static_assert(sizeof(plugin_ports) / sizeof(plugin_ports[0]) == J6_PORT_COUNT);
 

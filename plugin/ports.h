@@ -28,6 +28,19 @@ struct port_label {
   const char* label;
 };
 
+// How the host shows a control's value (LV2 units).
+enum class port_unit : uint8_t { none, percent, coefficient };
+
+// The group a port belongs to in the host's view: the three manuals'
+// drawbars, percussion, vibrato, voicing, rotor, echo and reverb, output.
+struct port_group {
+  const char* symbol;
+  const char* label;
+  bool stereo;  // the output's two channels
+};
+inline constexpr uint32_t J6_GROUP_COUNT = 9;
+extern const port_group plugin_groups[J6_GROUP_COUNT];
+
 struct plugin_port {
   const char* symbol;
   const char* name;
@@ -43,6 +56,8 @@ struct plugin_port {
   uint8_t bar;   // drawbar
   uint8_t j6_engine::*field;
   const port_label* labels;  // enumeration values, null-terminated by label
+  uint8_t group;             // index into plugin_groups, or J6_GROUP_COUNT for none
+  port_unit unit;
 };
 
 inline constexpr uint32_t J6_PORT_MIDI = 0;
@@ -51,7 +66,9 @@ inline constexpr uint32_t J6_PORT_OUT_RIGHT = 2;
 inline constexpr uint32_t J6_PORT_LATENCY = 3;
 inline constexpr uint32_t J6_PORT_FIRST_CONTROL = 4;
 inline constexpr uint32_t J6_PORT_TIMING = 44;
-inline constexpr uint32_t J6_PORT_COUNT = 45;
+// The settings of the sound added after the first 45 ports, which keep
+// their indices.
+inline constexpr uint32_t J6_PORT_COUNT = 61;
 
 extern const plugin_port plugin_ports[J6_PORT_COUNT];
 

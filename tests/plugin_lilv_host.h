@@ -10,8 +10,10 @@
 #include <lv2/atom/util.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 #include <samplerate.h>
@@ -361,11 +363,11 @@ inline LV2_State_Status restore_state(instance& in, saved_state& s) {
 
 // Restores a state lilv read (a saved file, a preset) as a host does: the
 // control values it holds into the instance's ports, then the plugin's own.
+inline void set_port_value(const char* symbol, void* user, const void* value, uint32_t size, uint32_t) {
+  auto* to = static_cast<instance*>(user);
+  const int i = port_index(symbol);
+  if (i >= 4 && size == sizeof(float)) std::memcpy(&to->controls[i], value, sizeof(float));
+}
 inline void restore_lilv_state(const LilvState* state, instance& in) {
-  const auto set_value = [](const char* symbol, void* user, const void* value, uint32_t size, uint32_t) {
-    auto* to = static_cast<instance*>(user);
-    const int i = port_index(symbol);
-    if (i >= 4 && size == sizeof(float)) std::memcpy(&to->controls[i], value, sizeof(float));
-  };
-  lilv_state_restore(state, in.inst, set_value, &in, 0, nullptr);
+  lilv_state_restore(state, in.inst, set_port_value, &in, 0, nullptr);
 }

@@ -50,6 +50,22 @@ TEST(PluginLilv, BundleLoadsWithEveryPortAsThePowerOnState) {
       {"reverb_mix", "Reverb mix", 0, 100, 0},
       {"master", "Master level", 0, 1, 1},
       {"timing", "Timing", 0, 1, 0},
+      {"click", "Key click", 0, 100, 0},
+      {"leakage", "Leakage", 0, 100, 5},
+      {"rotor_depth", "Rotor depth", 0, 100, 75},
+      {"rotor_mix", "Rotor mix", 0, 100, 60},
+      {"gain", "Gain", 0, 100, 45},
+      {"tone", "Tone", 0, 100, 62},
+      {"cabinet", "Cabinet", 0, 100, 65},
+      {"rotor_slow_speed", "Rotor slow speed", 50, 150, 100},
+      {"rotor_fast_speed", "Rotor fast speed", 50, 150, 100},
+      {"drum_speed", "Drum speed", 50, 150, 100},
+      {"echo_time", "Echo time", 0, 100, 45},
+      {"echo_feedback", "Echo feedback", 0, 90, 30},
+      {"echo_tone", "Echo tone", 0, 100, 40},
+      {"reverb_decay", "Reverb decay", 0, 100, 50},
+      {"reverb_damp", "Reverb damping", 0, 100, 60},
+      {"osc_mode", "Oscillator", 0, 1, 0},
   };
   for (const expected& e : rest) want.push_back(e);
 
@@ -106,6 +122,68 @@ TEST(PluginLilv, BundleLoadsWithEveryPortAsThePowerOnState) {
     lilv_node_free(max);
   }
   for (LilvNode* n : {audio, atom, control, input, output, midi_event, latency}) lilv_node_free(n);
+}
+
+// What a host's generic controls are built from: the groups, the units,
+// the output's left and right, and the plugin's own metadata.
+TEST(PluginLilv, BundleGroupsTheControlsAndNamesTheOutputs) {
+  const LilvPlugin* p = the_host().plugin;
+  ASSERT_NE(p, nullptr);
+  LilvWorld* w = the_host().world;
+  LilvNode* group = lilv_new_uri(w, LV2_PORT_GROUPS__group);
+  LilvNode* designation = lilv_new_uri(w, LV2_CORE__designation);
+  LilvNode* unit = lilv_new_uri(w, LV2_UNITS__unit);
+  LilvNode* label = lilv_new_uri(w, LILV_NS_RDFS "label");
+  const auto get = [&](const char* symbol, LilvNode* what) {
+    LilvNode* sym = lilv_new_string(w, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(p, sym);
+    lilv_node_free(sym);
+    EXPECT_NE(port, nullptr) << symbol;
+    LilvNodes* values = port == nullptr ? nullptr : lilv_port_get_value(p, port, what);
+    std::string v = values == nullptr || lilv_nodes_size(values) == 0 ? "" : lilv_node_as_uri(lilv_nodes_get_first(values));
+    lilv_nodes_free(values);
+    return v;
+  };
+  const std::string u = std::string(J6_PLUGIN_URI) + "#";
+  const struct {
+    const char* symbol;
+    std::string group;
+  } groups[] = {{"upper_16", u + "upper"},       {"lower_1", u + "lower"},          {"pedal_8", u + "pedal"},
+                {"percussion_harmonic", u + "percussion"}, {"vibrato_depth", u + "vibrato"},
+                {"drive", u + "voicing"},        {"click", u + "voicing"},          {"osc_mode", u + "voicing"},
+                {"rotor_fast", u + "rotor"},     {"drum_speed", u + "rotor"},       {"echo_time", u + "space"},
+                {"reverb_damp", u + "space"},    {"master", u + "output"},          {"out_left", u + "output"},
+                {"out_right", u + "output"}};
+  for (const auto& g : groups) EXPECT_EQ(get(g.symbol, group), g.group) << g.symbol;
+  // Every control is in a group, and every group has a label.
+  for (uint32_t i = 4; i < lilv_plugin_get_num_ports(p); ++i) {
+    const char* symbol = lilv_node_as_string(lilv_port_get_symbol(p, lilv_plugin_get_port_by_index(p, i)));
+    const std::string g = get(symbol, group);
+    ASSERT_FALSE(g.empty()) << symbol << " is in no group";
+    LilvNode* gn = lilv_new_uri(w, g.c_str());
+    LilvNode* l = lilv_world_get(w, gn, label, nullptr);
+    EXPECT_NE(l, nullptr) << g << " has no label";
+    lilv_node_free(l);
+    lilv_node_free(gn);
+  }
+  EXPECT_EQ(get("out_left", designation), LV2_PORT_GROUPS__left);
+  EXPECT_EQ(get("out_right", designation), LV2_PORT_GROUPS__right);
+  EXPECT_EQ(get("drive", unit), LV2_UNITS__pc);
+  EXPECT_EQ(get("rotor_slow_speed", unit), LV2_UNITS__pc);
+  EXPECT_EQ(get("master", unit), LV2_UNITS__coef);
+  EXPECT_EQ(get("upper_16", unit), "");
+
+  LilvNode* maintainer = lilv_plugin_get_author_name(p);
+  EXPECT_NE(maintainer, nullptr) << "no maintainer";
+  lilv_node_free(maintainer);
+  for (const char* what : {LV2_CORE__minorVersion, LV2_CORE__microVersion}) {
+    LilvNode* n = lilv_new_uri(w, what);
+    LilvNodes* v = lilv_plugin_get_value(p, n);
+    EXPECT_EQ(v == nullptr ? 0u : lilv_nodes_size(v), 1u) << what;
+    lilv_nodes_free(v);
+    lilv_node_free(n);
+  }
+  for (LilvNode* n : {group, designation, unit, label}) lilv_node_free(n);
 }
 
 TEST(PluginLilv, AllocationHookSeesAnAllocation) {

@@ -73,6 +73,10 @@ TEST_P(PluginPreset, PlaysAsJ6playWithTheSound) {
   in.controls[port_index("drive")] = 100;
   in.controls[port_index("upper_1")] = 8;
   restore_lilv_state(preset, in);
+  // The preset's control values alone, without its state: the controls
+  // hold every setting of the sound the song plays.
+  instance by_controls(44100, cycle);
+  lilv_state_emit_port_values(preset, set_port_value, &by_controls);
   lilv_state_free(preset);
 
   const std::string sound = std::string(J6_EXAMPLES_DIR) + "/" + name + ".sound";
@@ -81,6 +85,8 @@ TEST_P(PluginPreset, PlaysAsJ6playWithTheSound) {
   const plugin_run got = play(in, song_events(), want.frames, cycle);
   EXPECT_EQ(got.allocations, 0u);
   EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << "preset " << name << " in cycles of " << cycle;
+  EXPECT_EQ(pcm_hash(play(by_controls, song_events(), want.frames, cycle).pcm), want.pcm)
+      << "the controls of preset " << name << " alone, in cycles of " << cycle;
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, PluginPreset,
