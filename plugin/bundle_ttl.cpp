@@ -19,6 +19,7 @@ const char* const kPrefixes =
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -55,7 +56,7 @@ std::string port_ttl(uint32_t index, const plugin_port& p, const j6_engine& powe
     case port_kind::midi_in:
       line("a lv2:InputPort , atom:AtomPort");
       line("atom:bufferType atom:Sequence");
-      line("atom:supports midi:MidiEvent");
+      line("atom:supports midi:MidiEvent , patch:Message");
       line("lv2:designation lv2:control");
       break;
     case port_kind::audio_out:
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
   plugin += "    lv2:minorVersion " + std::to_string(J6_VERSION_MINOR) + " ;\n    lv2:microVersion " +
             std::to_string(J6_VERSION_MICRO) + " ;\n";
   plugin += "    pg:mainOutput <" J6_PLUGIN_URI "#output> ;\n";
+  plugin += "    patch:writable <" J6_PLUGIN_URI "#midi_map> ;\n";
   plugin += "    lv2:requiredFeature urid:map ;\n";
   plugin += "    lv2:optionalFeature lv2:hardRTCapable , log:log , work:schedule ;\n";
   plugin += "    lv2:extensionData state:interface , work:interface ;\n    lv2:port\n";
@@ -129,6 +131,12 @@ int main(int argc, char** argv) {
               (g.stereo ? std::string(" , pg:OutputGroup , pg:StereoGroup") : std::string()) + " ;\n";
     plugin += "    lv2:symbol \"" + std::string(g.symbol) + "\" ;\n    rdfs:label \"" + g.label + "\" .\n";
   }
+  // The MIDI map file, a parameter the host sets with patch:Set and the
+  // state keeps.
+  plugin += "\n<" J6_PLUGIN_URI "#midi_map>\n    a lv2:Parameter ;\n    rdfs:label \"MIDI map\" ;\n";
+  plugin += "    rdfs:comment \"A MIDI map file in the form j6play --midi-map reads: which manual each channel "
+            "plays and what each controller moves. Without one the default map plays.\" ;\n";
+  plugin += "    rdfs:range atom:Path .\n";
   // The keys of the plugin's state, which presets and saved songs hold.
   const struct {
     const char* key;

@@ -15,14 +15,22 @@
 #include <lv2/log/log.h>
 #include <lv2/log/logger.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <thread>
 
+#include "input_file.h"
+#include "midi_map_text.h"
 #include "plugin_uri.h"
 #include "ports.h"
 #include "rate_bridge.h"
@@ -77,7 +85,25 @@ struct organ {
   std::atomic<uint32_t> drops_seen;   // run(): the count it last saw
   std::atomic<uint32_t> drops_logged; // the count the log has been told
 
+  // The MIDI map file the host chose (the path parameter #midi_map, saved
+  // with the state), "" for the default map.  A patch:Set in run() hands
+  // the path to the worker, which reads the file into loaded_map; run()
+  // takes the map over at the end of the cycle in which the worker
+  // answers.  map_path is the worker's, save's and restore's, under
+  // map_lock: run() never touches it.
+  std::mutex map_lock;
+  std::string map_path;
+  midi_map loaded_map;
+  std::atomic<bool> map_loaded{false};  // loaded_map waits for run()
+
   LV2_URID urid_midi_event;
+  LV2_URID urid_object;
+  LV2_URID urid_urid;
+  LV2_URID urid_path;
+  LV2_URID urid_patch_set;
+  LV2_URID urid_patch_property;
+  LV2_URID urid_patch_value;
+  LV2_URID urid_midi_map;
   LV2_URID urid_chunk;
   LV2_URID urid_int;
   LV2_URID urid_project;
@@ -101,6 +127,27 @@ struct work_message {
   uint32_t value;
 };
 constexpr uint32_t kWorkDrops = 1;
+// A map file to read: kWorkMap, then the path and its NUL.
+constexpr uint32_t kWorkMap = 2;
+constexpr uint32_t kMaxPathBytes = 4096;
+
+// A map is a page of text; a megabyte is far more than any needs.
+constexpr size_t kMapMaxBytes = 1 << 20;
+
+// Reads and parses a MIDI map file, in the form `j6play --midi-map` reads.
+// Not in run(): it allocates and reads a file.
+bool read_map_file(const std::string& path, midi_map* out, std::string* why) {
+  if (path.empty() || path == "-") {
+    *why = "a MIDI map must be a file";
+    return false;
+  }
+  std::string text;
+  if (read_input(path, kMapMaxBytes, &text, why) != input_read::ok) return false;
+  text_error err;
+  if (parse_midi_map(text, out, &err)) return true;
+  *why = input_name(path) + ":" + std::to_string(err.line) + ": " + err.reason;
+  return false;
+}
 
 // Logs the events dropped since the last report, up to `seen`.  Any
 // thread but the audio thread.
@@ -175,6 +222,13 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
   lv2_log_logger_init(&o->logger, const_cast<LV2_URID_Map*>(map), log);
   o->schedule = schedule;
   o->urid_midi_event = map->map(map->handle, LV2_MIDI__MidiEvent);
+  o->urid_object = map->map(map->handle, LV2_ATOM__Object);
+  o->urid_urid = map->map(map->handle, LV2_ATOM__URID);
+  o->urid_path = map->map(map->handle, LV2_ATOM__Path);
+  o->urid_patch_set = map->map(map->handle, LV2_PATCH__Set);
+  o->urid_patch_property = map->map(map->handle, LV2_PATCH__property);
+  o->urid_patch_value = map->map(map->handle, LV2_PATCH__value);
+  o->urid_midi_map = map->map(map->handle, J6_PLUGIN_URI "#midi_map");
   o->urid_chunk = map->map(map->handle, LV2_ATOM__Chunk);
   o->urid_int = map->map(map->handle, LV2_ATOM__Int);
   o->urid_project = map->map(map->handle, J6_PLUGIN_URI "#project");
@@ -276,6 +330,30 @@ uint32_t event_frame(const LV2_Atom_Event* ev, uint32_t last, uint32_t frames) {
   return static_cast<uint32_t>(t);
 }
 
+// A patch:Set of the MIDI map file: its path goes to the worker, which
+// reads the file (without a worker the host cannot choose a map).
+void set_parameter(organ* o, const LV2_Atom_Event* ev) {
+  if (ev->body.size < sizeof(LV2_Atom_Object_Body) || o->schedule == nullptr) return;
+  const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+  if (obj->body.otype != o->urid_patch_set) return;
+  const LV2_Atom* property = nullptr;
+  const LV2_Atom* value = nullptr;
+  lv2_atom_object_get(obj, o->urid_patch_property, &property, o->urid_patch_value, &value, 0);
+  if (property == nullptr || value == nullptr || property->type != o->urid_urid ||
+      property->size != sizeof(LV2_URID) || reinterpret_cast<const LV2_Atom_URID*>(property)->body != o->urid_midi_map)
+    return;
+  // The value must lie inside the object and be a NUL-terminated path.
+  const auto* end = reinterpret_cast<const uint8_t*>(&ev->body) + sizeof(LV2_Atom) + ev->body.size;
+  const auto* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+  if (value->type != o->urid_path || value->size < 2 || value->size > kMaxPathBytes ||
+      reinterpret_cast<const uint8_t*>(text) + value->size > end || text[value->size - 1] != '\0')
+    return;
+  uint8_t message[sizeof(uint32_t) + kMaxPathBytes];
+  std::memcpy(message, &kWorkMap, sizeof(uint32_t));
+  std::memcpy(message + sizeof(uint32_t), text, value->size);
+  o->schedule->schedule_work(o->schedule->handle, static_cast<uint32_t>(sizeof(uint32_t) + value->size), message);
+}
+
 void run(LV2_Handle h, uint32_t frames) {
   auto* o = static_cast<organ*>(h);
   if (const float* t = o->control[J6_PORT_TIMING]; t != nullptr) {
@@ -308,6 +386,10 @@ void run(LV2_Handle h, uint32_t frames) {
       const uint32_t at = event_frame(ev, last, frames);
       if (at >= p1) break;
       last = at;
+      if (ev->body.type == o->urid_object) {
+        set_parameter(o, ev);
+        continue;
+      }
       if (ev->body.type != o->urid_midi_event) continue;
       core_queue_midi(&o->core, bridge_engine_frame(&o->bridge, o->host_time + at),
                       static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body)), ev->body.size);
@@ -331,17 +413,49 @@ void run(LV2_Handle h, uint32_t frames) {
 
 void deactivate(LV2_Handle h) { report_drops(static_cast<organ*>(h)); }
 
-LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size,
-                       const void* data) {
+// The worker: logs dropped events, reads a MIDI map file the host chose.
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                       uint32_t size, const void* data) {
   auto* o = static_cast<organ*>(h);
-  work_message m;
-  if (size != sizeof(m)) return LV2_WORKER_ERR_UNKNOWN;
-  std::memcpy(&m, data, sizeof(m));
-  if (m.kind == kWorkDrops) report_drops(o, m.value);
+  uint32_t kind = 0;
+  if (size < sizeof(kind)) return LV2_WORKER_ERR_UNKNOWN;
+  std::memcpy(&kind, data, sizeof(kind));
+  if (kind == kWorkDrops && size == sizeof(work_message)) {
+    work_message m;
+    std::memcpy(&m, data, sizeof(m));
+    report_drops(o, m.value);
+    return LV2_WORKER_SUCCESS;
+  }
+  if (kind != kWorkMap || size < sizeof(kind) + 2) return LV2_WORKER_ERR_UNKNOWN;
+  const std::string path(static_cast<const char*>(data) + sizeof(kind), size - sizeof(kind) - 1);
+  midi_map map;
+  std::string why;
+  const bool ok = read_map_file(path, &map, &why);
+  if (ok) {
+    // run() takes one map at a time: wait until it has the last one.
+    while (o->map_loaded.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    o->loaded_map = map;
+    o->map_loaded.store(true, std::memory_order_release);
+    {
+      const std::lock_guard<std::mutex> lock(o->map_lock);
+      o->map_path = path;
+    }
+    respond(handle, sizeof(kind), &kind);
+  } else {
+    lv2_log_warning(&o->logger, "j6 organ: MIDI map refused, the map stays as it was: %s\n", why.c_str());
+  }
   return LV2_WORKER_SUCCESS;
 }
 
-LV2_Worker_Status work_response(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+// In run()'s context, after the cycle: the map the worker read takes over.
+LV2_Worker_Status work_response(LV2_Handle h, uint32_t, const void*) {
+  auto* o = static_cast<organ*>(h);
+  if (o->map_loaded.load(std::memory_order_acquire)) {
+    core_set_map(&o->core, &o->loaded_map);
+    o->map_loaded.store(false, std::memory_order_release);
+  }
+  return LV2_WORKER_SUCCESS;
+}
 
 void cleanup(LV2_Handle h) {
   auto* o = static_cast<organ*>(h);
@@ -349,8 +463,14 @@ void cleanup(LV2_Handle h) {
   delete o;
 }
 
+const void* feature(const LV2_Feature* const* features, const char* uri) {
+  for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+    if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+  return nullptr;
+}
+
 LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
-                      const LV2_Feature* const*) {
+                      const LV2_Feature* const* features) {
   auto* o = static_cast<organ*>(h);
   report_drops(o);
   plugin_sound sound;
@@ -363,7 +483,63 @@ LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Ha
   LV2_State_Status st = store(handle, o->urid_project, &sound.project, sizeof(sound.project), o->urid_chunk, flags);
   for (const auto& w : words)
     if (st == LV2_STATE_SUCCESS) st = store(handle, w.key, w.value, sizeof(int32_t), o->urid_int, flags);
+  std::string path;
+  {
+    const std::lock_guard<std::mutex> lock(o->map_lock);
+    path = o->map_path;
+  }
+  if (st != LV2_STATE_SUCCESS || path.empty()) return st;
+  // The host's own form of the path when it offers one (a session copied
+  // elsewhere finds its files again), else the path itself.
+  const auto* map_path = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+  const auto* free_path = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+  char* abstract = map_path == nullptr ? nullptr : map_path->abstract_path(map_path->handle, path.c_str());
+  const char* stored = abstract != nullptr ? abstract : path.c_str();
+  st = store(handle, o->urid_midi_map, stored, std::strlen(stored) + 1, o->urid_path, LV2_STATE_IS_POD);
+  if (abstract != nullptr) {
+    if (free_path != nullptr)
+      free_path->free_path(free_path->handle, abstract);
+    else
+      std::free(abstract);
+  }
   return st;
+}
+
+// The MIDI map a restored state names, applied now (restore never runs
+// beside run()): its file read, or the default map when the state names
+// none.  A file that cannot be read or is refused leaves the default map,
+// with a warning in the log: the rest of the sound still restores.
+void restore_map(organ* o, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                 const LV2_Feature* const* features) {
+  size_t size = 0;
+  uint32_t type = 0, flags = 0;
+  const auto* value = static_cast<const char*>(retrieve(handle, o->urid_midi_map, &size, &type, &flags));
+  midi_map map;
+  midi_map_default(&map);
+  std::string path;
+  if (value != nullptr && size > 1 && value[size - 1] == '\0') {
+    const auto* map_path = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+    const auto* free_path = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+    char* absolute = map_path == nullptr ? nullptr : map_path->absolute_path(map_path->handle, value);
+    path = absolute != nullptr ? absolute : value;
+    if (absolute != nullptr) {
+      if (free_path != nullptr)
+        free_path->free_path(free_path->handle, absolute);
+      else
+        std::free(absolute);
+    }
+    std::string why;
+    if (!read_map_file(path, &map, &why)) {
+      lv2_log_warning(&o->logger, "j6 organ: the saved MIDI map is not used, the default map plays: %s\n",
+                      why.c_str());
+      midi_map_default(&map);
+      path.clear();
+    }
+  }
+  core_set_map(&o->core, &map);
+  o->map_loaded.store(false, std::memory_order_release);
+  const std::lock_guard<std::mutex> lock(o->map_lock);
+  o->map_path = path;
 }
 
 // One atom:Int of the state in [0, max]: its value, `fallback` when the
@@ -386,7 +562,7 @@ int64_t state_int(const organ* o, LV2_State_Retrieve_Function retrieve, LV2_Stat
 // just after instantiation, engine and timeline, and plays exactly as a
 // fresh instance does.
 LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
-                         const LV2_Feature* const*) {
+                         const LV2_Feature* const* features) {
   auto* o = static_cast<organ*>(h);
   report_drops(o);
   plugin_sound sound;
@@ -394,7 +570,7 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
   size_t size = 0;
   uint32_t type = 0, flags = 0;
   bool empty = true;
-  for (LV2_URID key : {o->urid_project, o->urid_safe, o->urid_master, o->urid_timing})
+  for (LV2_URID key : {o->urid_project, o->urid_safe, o->urid_master, o->urid_timing, o->urid_midi_map})
     if (retrieve(handle, key, &size, &type, &flags) != nullptr) empty = false;
   if (empty) {
     // What the ports say still counts, against the power-on sound, as on a
@@ -403,9 +579,12 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
     core_init(&o->core);
     activate(o);
     ports_at_power_on(o);
+    restore_map(o, retrieve, handle, features);
     publish(o);
     return LV2_STATE_SUCCESS;
   }
+  if (retrieve(handle, o->urid_midi_map, &size, &type, &flags) != nullptr && type != o->urid_path)
+    return LV2_STATE_ERR_BAD_TYPE;
   if (const void* value = retrieve(handle, o->urid_project, &size, &type, &flags); value != nullptr) {
     if (type != o->urid_chunk || size != sizeof(j6_project)) return LV2_STATE_ERR_BAD_TYPE;
     std::memcpy(&sound.project, value, sizeof(sound.project));
@@ -420,6 +599,7 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
   j6_project_apply(&sound.project, &o->core.perf, &o->core.engine);
   o->core.engine.safe = static_cast<uint8_t>(safe);
   o->core.master.target_q15 = o->core.master.gain_q15 = static_cast<uint16_t>(master);
+  restore_map(o, retrieve, handle, features);
   // The state is the sound now: the control ports, whatever they say,
   // only count again once they move.
   o->adopt_controls = true;

@@ -122,6 +122,18 @@ void core_restart(plugin_core* core) {
   clear_timeline(core);
 }
 
+void core_set_map(plugin_core* core, const midi_map* map) {
+  for (uint8_t ch = 0; ch < kMidiChannels; ++ch) {
+    if (map->manual[ch] <= 2) continue;
+    for (uint32_t note = 0; note < 128; ++note)
+      if (core->midi.held[ch][note >> 5] & (1u << (note & 31)))
+        j6_note_off_tagged(&core->engine, midi_note_tag(ch, static_cast<uint8_t>(note)));
+    std::memset(core->midi.held[ch], 0, sizeof(core->midi.held[ch]));
+  }
+  core->map = *map;
+  std::memset(core->midi.switch_high, 0, sizeof(core->midi.switch_high));
+}
+
 bool core_queue_midi(plugin_core* core, uint64_t frame, const uint8_t* bytes, uint32_t size) {
   if (size < 1 || size > 3) return false;
   plugin_event ev{};

@@ -89,6 +89,11 @@ void core_init(plugin_core* core);
 // j6_reset this leaves its record unchanged.
 void core_restart(plugin_core* core);
 
+// Replaces the MIDI map from the next event on.  A note held on a channel
+// the new map gives no manual ends now (its note-off would no longer reach
+// it); toggle edges start afresh.
+void core_set_map(plugin_core* core, const midi_map* map);
+
 // Queues a MIDI message (1 to 3 bytes) or a control change at frame
 // `frame`, which must not be earlier than `known` nor than the last queued
 // event.  Answers false, queuing nothing and counting it in

@@ -13,7 +13,7 @@ if(J6_PLUGIN_BUILT AND TARGET j6play)
     pkg_check_modules(LILV QUIET IMPORTED_TARGET lilv-0)
   endif()
   if(LILV_FOUND)
-    j6_gtest(plugin_lilv_test SOURCES plugin_lilv_test.cpp plugin_state_test.cpp plugin_flood_test.cpp plugin_preset_test.cpp plugin_alloc_hook.cpp plugin_score_midi.cpp
+    j6_gtest(plugin_lilv_test SOURCES plugin_lilv_test.cpp plugin_state_test.cpp plugin_flood_test.cpp plugin_preset_test.cpp plugin_midi_map_test.cpp plugin_alloc_hook.cpp plugin_score_midi.cpp
              LIBS PkgConfig::LILV PkgConfig::SAMPLERATE j6play_core j6_midi j6_performance j6_render_A)
     target_include_directories(plugin_lilv_test PRIVATE ${PROJECT_SOURCE_DIR}/plugin)
     target_compile_definitions(plugin_lilv_test PRIVATE

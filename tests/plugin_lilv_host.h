@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
@@ -108,10 +110,11 @@ struct host_services {
   std::string log;
   struct request {
     uint32_t size;
-    uint8_t data[256];
+    uint8_t data[4 + 4096];  // the plugin's largest: a MIDI map path
   };
-  request pending[64];  // fixed: scheduling must not allocate inside run()
+  request pending[16];  // fixed: scheduling must not allocate inside run()
   uint32_t pending_count = 0;
+  uint32_t responses = 0;  // the worker's answers, for work_response
   bool worker = true;  // offer the worker feature
 
   static int vprintf(LV2_Log_Handle h, LV2_URID, const char* fmt, va_list ap) {
@@ -129,10 +132,14 @@ struct host_services {
   }
   static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
     auto* s = static_cast<host_services*>(h);
-    if (s->pending_count == 64 || size > 256) return LV2_WORKER_ERR_NO_SPACE;
+    if (s->pending_count == 16 || size > sizeof(request::data)) return LV2_WORKER_ERR_NO_SPACE;
     s->pending[s->pending_count].size = size;
     std::memcpy(s->pending[s->pending_count].data, data, size);
     ++s->pending_count;
+    return LV2_WORKER_SUCCESS;
+  }
+  static LV2_Worker_Status respond(LV2_Worker_Respond_Handle h, uint32_t, const void*) {
+    ++static_cast<host_services*>(h)->responses;
     return LV2_WORKER_SUCCESS;
   }
 };
@@ -208,14 +215,45 @@ struct instance {
     return allocations;
   }
 
-  // The work run() scheduled, carried out now.
+  // The work run() scheduled, carried out now, and the worker's answers
+  // handed back before the next run() (the plugin's answers carry no data).
   void do_work() {
     const auto* iface =
         static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(inst, LV2_WORKER__interface));
     for (uint32_t i = 0; i < services.pending_count; ++i)
-      if (iface != nullptr) iface->work(lilv_instance_get_handle(inst), nullptr, nullptr, services.pending[i].size,
-                                        services.pending[i].data);
+      if (iface != nullptr)
+        iface->work(lilv_instance_get_handle(inst), host_services::respond, &services, services.pending[i].size,
+                    services.pending[i].data);
     services.pending_count = 0;
+    for (; services.responses > 0; --services.responses)
+      if (iface != nullptr) iface->work_response(lilv_instance_get_handle(inst), 0, nullptr);
+  }
+
+  // One cycle whose input is a patch:Set of the parameter `key` to the
+  // path `path`, built with the atom forge as a host's UI sends it.
+  uint64_t set_path(uint32_t frames, const char* key, const std::string& path) {
+    host& h = the_host();
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &h.map);
+    lv2_atom_forge_set_buffer(&forge, midi, midi_words.size() * sizeof(uint64_t));
+    LV2_Atom_Forge_Frame seq_frame, obj_frame;
+    lv2_atom_forge_sequence_head(&forge, &seq_frame, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &obj_frame, 0, h.map.map(h.map.handle, LV2_PATCH__Set));
+    lv2_atom_forge_key(&forge, h.map.map(h.map.handle, LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, h.map.map(h.map.handle, key));
+    lv2_atom_forge_key(&forge, h.map.map(h.map.handle, LV2_PATCH__value));
+    lv2_atom_forge_path(&forge, path.c_str(), static_cast<uint32_t>(path.size()));
+    lv2_atom_forge_pop(&forge, &obj_frame);
+    lv2_atom_forge_pop(&forge, &seq_frame);
+    uint64_t allocations = 0;
+    {
+      alloc_watch watch;
+      lilv_instance_run(inst, frames);
+      allocations = watch.count();
+    }
+    do_work();
+    return allocations;
   }
 
   const LV2_State_Interface* state() const {
