@@ -37,7 +37,7 @@ void charge(cycle_counter* c, const cycle_counter::slot& s, uint64_t n) {
 // Cycles charged to the instruction at `address`.
 void add_cycles(cycle_counter* c, uint32_t address, uint64_t n) {
   c->now.cycles += n;
-  if (c->code_cycles && address >= c->flash_begin && address < c->flash_end)
+  if (c->detail && c->code_cycles && address >= c->flash_begin && address < c->flash_end)
     (*c->code_cycles)[(address - c->flash_begin) / 2] += n;
 }
 
@@ -101,6 +101,7 @@ void on_flash_read(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void
   for (const auto& r : c->ram_copies)
     if (address >= r.first && address < r.second) return;
   ++c->now.flash_reads;
+  if (!c->detail) return;
   if (c->code_reads && c->have_prev && c->prev_address >= c->flash_begin && c->prev_address < c->flash_end)
     ++(*c->code_reads)[(c->prev_address - c->flash_begin) / 2];  // the instruction in progress
   if (c->flash_words) {

@@ -40,6 +40,7 @@ struct cycle_counter {
   // instruction's cycle the one's before it).
   std::vector<uint64_t>* code_cycles = nullptr;
   std::vector<uint64_t>* code_reads = nullptr;
+  bool detail = true;  // while false, the three above are left alone
 
   bool counting = false;
   cycle_counts now;  // of the count in progress

@@ -22,7 +22,9 @@
 // Options: --wait-states W (default 5) the waits of a data read from flash;
 // --in-ram TABLE (repeatable) counts the reads of a flash table as reads of
 // a copy in RAM, which do not wait; --profile the cycles by function;
-// --flash-reads the reads from flash by what they read.
+// --flash-reads the reads from flash by what they read; --call N limits
+// those two to the measured render call N (the costliest call's number is
+// in the table).
 //
 // Exit status 0 when every hash matched and every scenario ran, 1 otherwise,
 // 2 for a usage error.
@@ -176,6 +178,8 @@ struct run_state {
   std::vector<uint64_t> flash_words;  // reads per word of flash
   bool profile = false;               // --profile
   std::vector<uint64_t> code_cycles, code_reads;  // per halfword of flash
+  uint64_t detail_call = 0;    // --call: the profile and flash reads of this call only (0: of all)
+  uint64_t detail_frames = 0;  // the frames they cover
   uint64_t bad_address = 0;  // of the access that stopped the core
   bool bad_access = false;
   std::string error;
@@ -198,6 +202,7 @@ void mailbox_write(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, voi
   const auto v = static_cast<uint32_t>(value);
   switch (offset) {
     case J6_MB_GATE:
+      s->counter.detail = s->detail_call == 0 || s->calls + 1 == s->detail_call;
       cycle_counter_open(&s->counter);
       break;
     case J6_MB_FRAMES: {
@@ -208,6 +213,7 @@ void mailbox_write(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, voi
       s->total.division_instructions += c.division_instructions;
       s->frames += v;
       ++s->calls;
+      if (s->counter.detail) s->detail_frames += v;
       s->worst_instructions.offer(c.instructions, v, s->calls);
       s->worst_cycles.offer(c.cycles, v, s->calls);
       s->worst_waiting.offer(c.cycles_at(s->wait_states), v, s->calls);
@@ -348,7 +354,7 @@ void print_profile(const image& img, const std::vector<uint32_t>& chosen, const 
               " wait states)\n", wait_states);
   for (size_t i = 0; i < chosen.size(); ++i) {
     const run_state& s = states[i];
-    if (!j6_scenarios[chosen[i]].run || s.frames == 0) continue;
+    if (!j6_scenarios[chosen[i]].run || s.detail_frames == 0) continue;
     struct row {
       uint64_t cycles = 0, reads = 0;
       std::string name;
@@ -368,7 +374,7 @@ void print_profile(const image& img, const std::vector<uint32_t>& chosen, const 
     }
     const auto at_w = [&](const row& r) { return r.cycles + wait_states * r.reads; };
     std::stable_sort(rows.begin(), rows.end(), [&](const row& x, const row& y) { return at_w(x) > at_w(y); });
-    const double f = static_cast<double>(s.frames);
+    const double f = static_cast<double>(s.detail_frames ? s.detail_frames : 1);
     std::printf("%s:%10s %10s %12s\n", j6_scenarios[chosen[i]].name, "0 ws", "reads", "at the ws");
     for (size_t j = 0; j < rows.size() && j < 12; ++j)
       std::printf("  %9.1f %10.1f %12.1f  %s\n", static_cast<double>(rows[j].cycles) / f,
@@ -383,7 +389,7 @@ void print_flash_readers(const image& img, const std::vector<uint32_t>& chosen, 
   std::printf("\ndata reads from flash per stereo frame, by what they read (the %d largest of each scenario)\n", 8);
   for (size_t i = 0; i < chosen.size(); ++i) {
     const run_state& s = states[i];
-    if (!j6_scenarios[chosen[i]].run || s.frames == 0) continue;
+    if (!j6_scenarios[chosen[i]].run || s.detail_frames == 0) continue;
     std::vector<std::pair<uint64_t, std::string>> by_symbol;
     uint64_t unnamed = 0;
     size_t k = 0;
@@ -403,17 +409,18 @@ void print_flash_readers(const image& img, const std::vector<uint32_t>& chosen, 
     }
     std::stable_sort(by_symbol.begin(), by_symbol.end(),
                      [](const auto& x, const auto& y) { return x.first > y.first; });
-    std::printf("%s: %.1f in all\n", j6_scenarios[chosen[i]].name,
-                static_cast<double>(s.total.flash_reads) / static_cast<double>(s.frames));
+    const double f = static_cast<double>(s.detail_frames);
+    uint64_t reads = unnamed;
+    for (const auto& b : by_symbol) reads += b.first;
+    std::printf("%s: %.1f in all\n", j6_scenarios[chosen[i]].name, static_cast<double>(reads) / f);
     for (size_t j = 0; j < by_symbol.size() && j < 8; ++j)
-      std::printf("  %9.1f  %s\n", static_cast<double>(by_symbol[j].first) / static_cast<double>(s.frames),
-                  by_symbol[j].second.c_str());
-    if (unnamed) std::printf("  %9.1f  (no symbol)\n", static_cast<double>(unnamed) / static_cast<double>(s.frames));
+      std::printf("  %9.1f  %s\n", static_cast<double>(by_symbol[j].first) / f, by_symbol[j].second.c_str());
+    if (unnamed) std::printf("  %9.1f  (no symbol)\n", static_cast<double>(unnamed) / f);
   }
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: j6_device_run [--variant A|a|b|c] [--jobs N] [--wait-states W] [--flash-reads] [--profile] [--in-ram TABLE]... IMAGE.elf [SCENARIO...]\nscenarios:");
+  std::fprintf(stderr, "usage: j6_device_run [--variant A|a|b|c] [--jobs N] [--wait-states W] [--flash-reads] [--profile] [--call N] [--in-ram TABLE]... IMAGE.elf [SCENARIO...]\nscenarios:");
   for (uint32_t i = 0; i < j6_scenario_count; ++i) std::fprintf(stderr, " %s", j6_scenarios[i].name);
   std::fprintf(stderr, "\n");
   return 2;
@@ -427,6 +434,7 @@ int main(int argc, char** argv) {
   bool flash_detail = false;
   bool profile = false;
   std::vector<std::string> in_ram;  // --in-ram: tables counted as copied to RAM
+  uint64_t detail_call = 0;
   unsigned jobs = std::thread::hardware_concurrency();
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
@@ -442,6 +450,8 @@ int main(int argc, char** argv) {
       flash_detail = true;
     } else if (std::strcmp(argv[arg], "--profile") == 0) {
       profile = true;
+    } else if (std::strcmp(argv[arg], "--call") == 0 && arg + 1 < argc && std::atoi(argv[arg + 1]) > 0) {
+      detail_call = static_cast<uint64_t>(std::atoi(argv[++arg]));
     } else if (std::strcmp(argv[arg], "--in-ram") == 0 && arg + 1 < argc) {
       in_ram.push_back(argv[++arg]);
     } else {
@@ -489,6 +499,7 @@ int main(int argc, char** argv) {
     s.flash_detail = flash_detail;
     s.profile = profile;
     s.counter.ram_copies = ram_copies;
+    s.detail_call = detail_call;
   }
   std::vector<bool> ran(chosen.size(), false);
   std::fprintf(stderr, "j6_device_run: %zu scenario(s) on the emulated core, %u at a time\n", chosen.size(), jobs);
@@ -540,6 +551,8 @@ int main(int argc, char** argv) {
                 verdict(s.worst_waiting.per_frame()), static_cast<double>(s.total.flash_reads) / f,
                 s.worst_waiting.call, static_cast<double>(s.total.division_instructions) / f);
   }
+  if (detail_call != 0 && (flash_detail || profile))
+    std::printf("\nthe profile and the flash reads below are those of render call %" PRIu64 " alone\n", detail_call);
   if (flash_detail) print_flash_readers(img, chosen, states);
   if (profile) print_profile(img, chosen, states, wait_states);
   return failures ? 1 : 0;
