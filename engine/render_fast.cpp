@@ -503,7 +503,18 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
       }
     }
   } else if (!voice_bars_vector(f, gain, m, buf, u, use)) {
-    for (uint8_t j = 0; j < f.count; ++j) {
+    // Three bars a pass: u is read and written once for three products.
+    // The sum is the same in any order: every partial sum is bounded by the
+    // sum of the terms' magnitudes, 9 x 35798 x 256 < 2^31.
+    uint8_t j = 0;
+    for (; j + 3 <= f.count; j += 3) {
+      const int32_t g0 = gain[f.gain_index[j]], g1 = gain[f.gain_index[j + 1]], g2 = gain[f.gain_index[j + 2]];
+      const int32_t* w0 = buf + f.slot[j] * kVoiceChunk;
+      const int32_t* w1 = buf + f.slot[j + 1] * kVoiceChunk;
+      const int32_t* w2 = buf + f.slot[j + 2] * kVoiceChunk;
+      for (uint32_t i = 0; i < m; ++i) u[i] += w0[i] * g0 + w1[i] * g1 + w2[i] * g2;
+    }
+    for (; j < f.count; ++j) {
       const int32_t g = gain[f.gain_index[j]];
       const int32_t* w = buf + f.slot[j] * kVoiceChunk;
       for (uint32_t i = 0; i < m; ++i) u[i] += w[i] * g;
