@@ -36,9 +36,11 @@
 // bits as in the per-voice form (the crossfade of saw and organ, where the
 // level product needs 64 bits, is not a fast path).
 //
-// Working data lives on the stack for the call: the chunk's wheel buffer
-// (91 wheels x 16 frames of int32), the stage buffers of a chunk and the
-// block's lists, about 10 KB in all.
+// Working data lives on the stack for the call, sized by what a chunk of
+// the path samples: a per-voice chunk's wheel buffer (91 wheels x 16 frames
+// of int32), its wheel set and voice lists and 16 frames of stage buffers,
+// about 8.3 KB; a steady chunk's percussion wheels (12 x 64 frames) and 64
+// frames of stage buffers, about 6.1 KB (GCC 12, Cortex-M4, -O2).
 #include <cstring>
 
 #include "conditioning.h"
