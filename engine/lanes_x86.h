@@ -1,5 +1,6 @@
 // Integer lane helpers the fast core's x86-64 vector code shares
-// (wheel_vector_x86.cpp, echo_vector_x86.cpp, rotor_vector_x86.cpp);
+// (wheel_vector_x86.cpp, echo_vector_x86.cpp, rotor_vector_x86.cpp,
+// scanner_vector_x86.cpp);
 // included by those files alone, so no other build sees the intrinsics.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "div_small.h"
+#include "shaped_wheels.h"
 
 // The low 32 bits of each lane's product with w, whose lanes are all equal
 // (SSE2 multiplies only the even lanes, 32 x 32 to 64 bits; the low half is
@@ -43,4 +45,35 @@ inline void store4(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__
   const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 32);
   const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), m);
   return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xAA), x);
+}
+
+// line[i] for each lane's i within the line: the upper half of the 32-bit
+// word that ends at line[i].  For i = 0 the word starts one sample before
+// the line, which must lie inside the same record (a delay line of the
+// engine record that is not its first member); its lower half is unused.
+[[gnu::target("avx2")]] inline __m256i line_at8(const int16_t* line, __m256i i) {
+  const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(line),
+                                              _mm256_sub_epi32(_mm256_slli_epi32(i, 1), _mm256_set1_epi32(2)), 1);
+  return _mm256_srai_epi32(word, 16);
+}
+
+// fractional_read (fixed_point.h) in eight lanes over a line of mask + 1
+// samples at write positions pos, with s the sine of each lane's angle.
+[[gnu::target("avx2")]] inline __m256i fractional8(const int16_t* line, uint32_t mask, __m256i pos, __m256i s,
+                                                   int32_t base, int32_t depth) {
+  const __m256i mk = _mm256_set1_epi32(static_cast<int>(mask));
+  const __m256i m = div_pow2_8(_mm256_mullo_epi32(s, _mm256_set1_epi32(depth)), 15);
+  const __m256i delay = _mm256_srli_epi32(_mm256_add_epi32(m, _mm256_set1_epi32(base * 256)), 8);
+  const __m256i frac = _mm256_and_si256(m, _mm256_set1_epi32(0xFF));
+  const __m256i i = _mm256_and_si256(_mm256_sub_epi32(pos, delay), mk);
+  const __m256i older = _mm256_and_si256(_mm256_sub_epi32(i, _mm256_set1_epi32(1)), mk);
+  const __m256i sum =
+      _mm256_add_epi32(_mm256_mullo_epi32(line_at8(line, i), _mm256_sub_epi32(_mm256_set1_epi32(256), frac)),
+                       _mm256_mullo_epi32(line_at8(line, older), frac));
+  return _mm256_srai_epi32(sum, 8);
+}
+
+// j6_sine[phase >> 21] in eight lanes, from its widened copy.
+[[gnu::target("avx2")]] inline __m256i sine8(__m256i phase) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(j6_sine_wide), _mm256_srli_epi32(phase, 21), 4);
 }

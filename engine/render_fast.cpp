@@ -64,6 +64,7 @@
 #if J6_VECTOR_X86
 #include "echo_vector.h"
 #include "rotor_vector.h"
+#include "scanner_vector.h"
 #include "wheel_vector.h"
 #endif
 
@@ -625,8 +626,32 @@ template <voicing_path V>
   }
 }
 
+// The scanner's wet path over frames [0, n) through the AVX2 reads
+// (scanner_vector.h): the state frame by frame first, then the reads and
+// blends; false when the kernel has no such form.
+inline bool scanner_wet_vector(j6_engine* e, int32_t depth, int32_t* x, uint32_t n, kernel_use& use) {
+#if J6_VECTOR_X86
+  static_assert(kMaxChunk <= kScannerTapsChunk);
+  if (use.kernel != wheel_kernel::avx2) return false;
+  uint32_t phase[kMaxChunk];
+  int32_t mix[kMaxChunk];
+  const uint32_t pos0 = e->vibrato_pos & kScannerLineMask;
+  for (uint32_t i = 0; i < n; ++i) {
+    mix[i] = scanner_advance(e, x[i]);
+    phase[i] = e->vibrato_phase;
+  }
+  scanner_taps_avx2(e, depth, phase, mix, pos0, x, n);
+  use.reached |= kernel_bit(use.kernel) << kScannerReachedShift;
+  return true;
+#else
+  (void)e, (void)depth, (void)x, (void)n, (void)use;
+  return false;
+#endif
+}
+
 template <bool Wet>
-void scanner_run(j6_engine* e, int32_t depth, int32_t* __restrict x, uint32_t n) {
+void scanner_run(j6_engine* e, int32_t depth, int32_t* __restrict x, uint32_t n, kernel_use& use) {
+  if (Wet && scanner_wet_vector(e, depth, x, n, use)) return;
   for (uint32_t i = 0; i < n; ++i) {
     if (Wet)
       x[i] = scanner_step(e, x[i], depth);
@@ -738,9 +763,9 @@ void chain_run(j6_engine* e, const chain_block* b, const render_path& path, uint
   }
 
   if (path.scanner_wet)
-    scanner_run<true>(e, b->scanner_depth, c.x, n);
+    scanner_run<true>(e, b->scanner_depth, c.x, n, use);
   else
-    scanner_run<false>(e, b->scanner_depth, c.x, n);
+    scanner_run<false>(e, b->scanner_depth, c.x, n, use);
 
   if (path.rotor == rotor_path::off && !path.echo && !path.reverb) {
     // both sides carry the scanner's output through to the guard

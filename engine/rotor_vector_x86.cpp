@@ -16,9 +16,8 @@
 
 #include "lanes_x86.h"
 #include "rotor_vector.h"
-#include "shaped_wheels.h"
 
-static_assert(offsetof(j6_engine, horn_line) >= 2 && offsetof(j6_engine, drum_line) >= 2);
+static_assert(offsetof(j6_engine, horn_line) >= 2 && offsetof(j6_engine, drum_line) >= 2);  // line_at8
 
 namespace {
 
@@ -33,31 +32,6 @@ constexpr uint32_t k100 = div_small_magic(100);
   const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(x, 32), m);
   const __m256i hi = _mm256_blend_epi32(even, odd, 0xAA);
   return _mm256_sub_epi32(_mm256_srai_epi32(hi, 5), _mm256_srai_epi32(x, 31));
-}
-
-// line[i] for each lane's i in 0..1023.
-[[gnu::target("avx2")]] inline __m256i line_at(const int16_t* line, __m256i i) {
-  const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(line),
-                                              _mm256_sub_epi32(_mm256_slli_epi32(i, 1), _mm256_set1_epi32(2)), 1);
-  return _mm256_srai_epi32(word, 16);
-}
-
-// fractional_read over a line of 1024 at positions pos with sine s.
-[[gnu::target("avx2")]] inline __m256i fractional8(const int16_t* line, __m256i pos, __m256i s, int32_t base,
-                                                   int32_t depth) {
-  const __m256i mask = _mm256_set1_epi32(static_cast<int>(kRotorLineMask));
-  const __m256i m = div_pow2_8(_mm256_mullo_epi32(s, _mm256_set1_epi32(depth)), 15);
-  const __m256i delay = _mm256_srli_epi32(_mm256_add_epi32(m, _mm256_set1_epi32(base * 256)), 8);
-  const __m256i frac = _mm256_and_si256(m, _mm256_set1_epi32(0xFF));
-  const __m256i i = _mm256_and_si256(_mm256_sub_epi32(pos, delay), mask);
-  const __m256i older = _mm256_and_si256(_mm256_sub_epi32(i, _mm256_set1_epi32(1)), mask);
-  const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(line_at(line, i), _mm256_sub_epi32(_mm256_set1_epi32(256), frac)),
-                                       _mm256_mullo_epi32(line_at(line, older), frac));
-  return _mm256_srai_epi32(sum, 8);
-}
-
-[[gnu::target("avx2")]] inline __m256i sine8(__m256i phase) {
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(j6_sine_wide), _mm256_srli_epi32(phase, 21), 4);
 }
 
 }  // namespace
@@ -78,16 +52,16 @@ constexpr uint32_t k100 = div_small_magic(100);
     const __m256i d = load8(reinterpret_cast<const int32_t*>(dp + j));
     const __m256i s_hl = sine8(h), s_hr = sine8(_mm256_add_epi32(h, side));
     const __m256i s_dl = sine8(d), s_dr = sine8(_mm256_sub_epi32(d, side));
-    const __m256i hl = fractional8(e->horn_line, pos, s_hl, 168, depth);
-    const __m256i hr = fractional8(e->horn_line, pos, s_hr, 173, depth);
-    const __m256i dl = fractional8(e->drum_line, pos, s_dl, 240, depth / 3);
-    const __m256i dr = fractional8(e->drum_line, pos, s_dr, 248, depth / 3);
+    const __m256i hl = fractional8(e->horn_line, kRotorLineMask, pos, s_hl, 168, depth);
+    const __m256i hr = fractional8(e->horn_line, kRotorLineMask, pos, s_hr, 173, depth);
+    const __m256i dl = fractional8(e->drum_line, kRotorLineMask, pos, s_dl, 240, depth / 3);
+    const __m256i dr = fractional8(e->drum_line, kRotorLineMask, pos, s_dr, 248, depth / 3);
     const __m256i f_hl = _mm256_add_epi32(div_pow2_8(_mm256_mullo_epi32(s_hl, _mm256_set1_epi32(34)), 15), hundred);
     const __m256i f_hr = _mm256_add_epi32(div_pow2_8(s_hr, 10), hundred);
     const __m256i f_dl = _mm256_add_epi32(div_pow2_8(_mm256_mullo_epi32(s_dl, _mm256_set1_epi32(17)), 15), hundred);
     const __m256i f_dr = _mm256_add_epi32(div_pow2_8(_mm256_mullo_epi32(s_dr, _mm256_set1_epi32(17)), 15), hundred);
-    const __m256i t223 = line_at(e->horn_line, _mm256_and_si256(_mm256_sub_epi32(pos, _mm256_set1_epi32(223)), mask));
-    const __m256i t257 = line_at(e->horn_line, _mm256_and_si256(_mm256_sub_epi32(pos, _mm256_set1_epi32(257)), mask));
+    const __m256i t223 = line_at8(e->horn_line, _mm256_and_si256(_mm256_sub_epi32(pos, _mm256_set1_epi32(223)), mask));
+    const __m256i t257 = line_at8(e->horn_line, _mm256_and_si256(_mm256_sub_epi32(pos, _mm256_set1_epi32(257)), mask));
     const __m256i yv = load8(y + j), gv = load8(g + j);
     const __m256i dry = _mm256_mullo_epi32(yv, _mm256_sub_epi32(hundred, gv));
     const __m256i wet_l = _mm256_add_epi32(_mm256_add_epi32(div_small8(_mm256_mullo_epi32(hl, f_hl), k100),

@@ -27,28 +27,20 @@ inline void scanner_write(j6_engine* e, int32_t x) {
   e->vibrato_pos = (e->vibrato_pos + 1) & kScannerLineMask;
 }
 
-inline int32_t scanner_wet(j6_engine* e, int32_t x, int32_t depth, uint16_t mix) {
-  e->vibrato_phase += kScannerLfoStep;
-  // The read sees the line before this sample is written.
-  const int32_t wet =
-      fractional_read(e->vibrato_line, e->vibrato_pos, e->vibrato_phase, kScannerCentreDelay, depth);
-  scanner_write(e, x);
-  return wrap_add(x, wrap_mul(wrap_sub(wet, x), mix) >> 15);
-}
-
-// scanner_process, inline for the render loops.
-inline int32_t scanner_step(j6_engine* e, int32_t x, int32_t depth) {
+// The frame's mix, moved one step toward its target, or out while the
+// scanner is inactive; 0 when the frame takes the dry path alone (an
+// active scanner's mix is never 0 after its step).
+inline uint16_t scanner_mix_step(j6_engine* e) {
   uint16_t mix = e->vibrato_mix;
   if (!scanner_active(e)) {
     // Fade the wet share out while the wet path keeps running.
     if (mix > kScannerMixStep) {
       mix = static_cast<uint16_t>(mix - kScannerMixStep);
       e->vibrato_mix = mix;
-      return scanner_wet(e, x, depth, mix);
+      return mix;
     }
     e->vibrato_mix = 0;
-    scanner_write(e, x);
-    return x;
+    return 0;
   }
   const uint16_t target = e->vibrato_mode <= 3 ? 32767 : 16384;
   if (mix < target)
@@ -56,5 +48,37 @@ inline int32_t scanner_step(j6_engine* e, int32_t x, int32_t depth) {
   else if (mix > target)
     mix = static_cast<uint16_t>(mix - target <= kScannerMixStep ? target : mix - kScannerMixStep);
   e->vibrato_mix = mix;
-  return scanner_wet(e, x, depth, mix);
+  return mix;
+}
+
+// The wet read at angle `phase` of the line before this frame's write at
+// pos, blended into x by mix.
+inline int32_t scanner_blend(const j6_engine* e, int32_t x, int32_t depth, uint32_t phase, uint32_t pos,
+                             uint16_t mix) {
+  const int32_t wet = fractional_read(e->vibrato_line, pos, phase, kScannerCentreDelay, depth);
+  return wrap_add(x, wrap_mul(wrap_sub(wet, x), mix) >> 15);
+}
+
+// scanner_process, inline for the render loops.
+inline int32_t scanner_step(j6_engine* e, int32_t x, int32_t depth) {
+  const uint16_t mix = scanner_mix_step(e);
+  if (mix == 0) {
+    scanner_write(e, x);
+    return x;
+  }
+  e->vibrato_phase += kScannerLfoStep;
+  // The read sees the line before this sample is written.
+  const int32_t y = scanner_blend(e, x, depth, e->vibrato_phase, e->vibrato_pos, mix);
+  scanner_write(e, x);
+  return y;
+}
+
+// scanner_step's state alone: the mix (returned, 0 for a dry frame), the
+// angle on a wet frame, and the line written.  The read may follow the
+// write only where it lies far enough behind (scanner_vector.h).
+inline uint16_t scanner_advance(j6_engine* e, int32_t x) {
+  const uint16_t mix = scanner_mix_step(e);
+  if (mix != 0) e->vibrato_phase += kScannerLfoStep;
+  scanner_write(e, x);
+  return mix;
 }

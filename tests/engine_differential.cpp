@@ -542,7 +542,9 @@ std::string diff_coverage::missing() const {
       need(echo_reached[static_cast<int>(k)] > 0 && bars_reached[static_cast<int>(k)] > 0,
            std::string(kWheelKernelName[static_cast<int>(k)]) + " echo and bar sums");
   if (wheel_kernel_available(wheel_kernel::avx2))
-    need(rotor_reached[static_cast<int>(wheel_kernel::avx2)] > 0, "avx2 rotor taps");
+    need(rotor_reached[static_cast<int>(wheel_kernel::avx2)] > 0 &&
+             scanner_reached[static_cast<int>(wheel_kernel::avx2)] > 0,
+         "avx2 rotor taps and scanner reads");
   return s;
 }
 
@@ -558,7 +560,8 @@ std::string diff_coverage::kernels() const {
       s += std::string(" ") + kWheelKernelName[static_cast<int>(k)] + " " + std::to_string(echo_reached[static_cast<int>(k)]) +
            "/" + std::to_string(bars_reached[static_cast<int>(k)]);
   if (wheel_kernel_available(wheel_kernel::avx2))
-    s += "; avx2 rotor taps " + std::to_string(rotor_reached[static_cast<int>(wheel_kernel::avx2)]);
+    s += "; avx2 rotor taps/scanner reads " + std::to_string(rotor_reached[static_cast<int>(wheel_kernel::avx2)]) +
+         "/" + std::to_string(scanner_reached[static_cast<int>(wheel_kernel::avx2)]);
   return s;
 }
 
@@ -629,6 +632,7 @@ std::string run_differential(uint32_t seed, uint64_t blocks, diff_coverage& cov,
           if (reached & (1u << (kEchoReachedShift + k))) ++cov.echo_reached[k];
           if (reached & (1u << (kBarsReachedShift + k))) ++cov.bars_reached[k];
           if (reached & (1u << (kRotorReachedShift + k))) ++cov.rotor_reached[k];
+          if (reached & (1u << (kScannerReachedShift + k))) ++cov.scanner_reached[k];
         }
       for (size_t i = 0; i < samples + 2; ++i)
         if (pcm_ref[i] != pcm_got[i]) {

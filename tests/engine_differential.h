@@ -75,7 +75,8 @@ struct diff_coverage {
   uint64_t kernel_reached[2][kWheelKernels] = {};
   uint64_t echo_reached[kWheelKernels] = {};  // blocks on which a vector kernel's echo ran
   uint64_t bars_reached[kWheelKernels] = {};  // and its per-voice bar sums
-  uint64_t rotor_reached[kWheelKernels] = {}; // and its full rotor's taps (AVX2 alone)
+  uint64_t rotor_reached[kWheelKernels] = {};    // and its full rotor's taps (AVX2 alone)
+  uint64_t scanner_reached[kWheelKernels] = {};  // and its scanner's wet reads (AVX2 alone)
   std::string kernels() const;
 
   // Names what was never reached, or "" when everything was.

@@ -1,6 +1,7 @@
 // The fast core's x86-64 vector code against the scalar code it replaces:
-// the wheel loops (wheel_vector.h), the chunk echo (echo_vector.h) and the
-// full rotor's taps (rotor_vector.h).
+// the wheel loops (wheel_vector.h), the chunk echo (echo_vector.h), the
+// full rotor's taps (rotor_vector.h) and the scanner's reads
+// (scanner_vector.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "echo_vector.h"
 #include "rotor_vector.h"
+#include "scanner_vector.h"
 #include "shaped_wheels.h"
 #include "wheel_vector.h"
 #include "xorshift32.h"
@@ -197,6 +199,39 @@ TEST(RotorVector, TapsGiveTheFrameByFrameTaps) {
           ASSERT_EQ(want_l[i], got_l[i]) << "depth " << depth << " pos " << pos0 << " frames " << n << " left " << i;
           ASSERT_EQ(want_r[i], got_r[i]) << "depth " << depth << " pos " << pos0 << " frames " << n << " right " << i;
         }
+      }
+}
+
+// The scanner's reads over a chunk against scanner_blend frame by frame:
+// every chunk length, reads that wrap around the line's start, the deepest
+// and no sweep, dry frames (mix 0) among wet ones, the largest mix and
+// inputs over the whole int32 range.
+TEST(ScannerVector, ReadsGiveTheFrameByFrameBlend) {
+  if (!wheel_vector_has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  static j6_engine e;
+  j6_reset(&e);
+  uint32_t x = 0x5CA7u;
+  for (int16_t& v : e.vibrato_line) v = static_cast<int16_t>(xorshift32(x));
+  e.vibrato_line[0] = -32768;
+  e.vibrato_line[511] = 32767;
+  for (int32_t depth : {0, 16972, 3000})
+    for (uint32_t pos0 : {0u, 1u, 100u, 160u, 511u})
+      for (uint32_t n = 1; n <= kScannerTapsChunk; n += (n < 20 ? 1 : 11)) {
+        uint32_t phase[kScannerTapsChunk];
+        int32_t mix[kScannerTapsChunk], want[kScannerTapsChunk], got[kScannerTapsChunk];
+        uint32_t ph = xorshift32(x);
+        for (uint32_t i = 0; i < n; ++i) {
+          ph += i % 7 ? kScannerLfoStep : 0x7FFFFFFFu;
+          phase[i] = ph;
+          mix[i] = i % 5 == 2 ? 0 : (i % 3 ? 32767 : static_cast<int32_t>(xorshift32(x) % 32768));
+          got[i] = static_cast<int32_t>(xorshift32(x)) >> (i % 2 ? 0 : 15);
+          want[i] = mix[i] != 0 ? scanner_blend(&e, got[i], depth, phase[i], (pos0 + i) & kScannerLineMask,
+                                                static_cast<uint16_t>(mix[i]))
+                                : got[i];
+        }
+        scanner_taps_avx2(&e, depth, phase, mix, pos0, got, n);
+        for (uint32_t i = 0; i < n; ++i)
+          ASSERT_EQ(want[i], got[i]) << "depth " << depth << " pos " << pos0 << " frames " << n << " frame " << i;
       }
 }
 
