@@ -20,23 +20,43 @@ for t in jackd jalv jack_midiseq jack_rec jack_connect jack_lsp python3 base64; 
 done
 tmp=$(mktemp -d)
 pids=()
+jackd_pid=
+# The clients first, then the server, each waited for: a server stopped
+# with clients still on it leaves its entry in JACK's registry, and JACK
+# refuses new servers once a few such entries pile up.
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  if [ -n "$jackd_pid" ]; then
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+  fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-# A server of this run's own, never one a player or another test runs.
-export JACK_DEFAULT_SERVER=j6test$$ JACK_NO_START_SERVER=1
+# One server name for every run, taken in turn (two builds' suites may run
+# at once): JACK keeps a few servers' names in its registry and refuses
+# new names once they are used up, but a name whose server has stopped is
+# taken again.  Never the default server a player may be running.
+command -v flock >/dev/null || { echo "flock is not installed: skipped"; exit 77; }
+exec 9>"${TMPDIR:-/tmp}/j6-plugin-jalv-check.lock"
+flock 9
+export JACK_DEFAULT_SERVER=j6test JACK_NO_START_SERVER=1
 fail() { echo "FAILED: $*"; for f in "$tmp"/*.log; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >"$tmp/jackd.log" 2>&1 &
-pids+=($!)
+jackd_pid=$!
 wait_for_port() {  # PORT: up to 10 s
   for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -qx "$1" && return 0; sleep 0.1; done
-  fail "no JACK port $1"
+  return 1
 }
-wait_for_port system:playback_1
+# A server that cannot start here (JACK refuses more than a few servers on
+# one machine at a time) says nothing about the plugin.
+if ! wait_for_port system:playback_1; then
+  echo "JACK's dummy server did not start: skipped"
+  cat "$tmp/jackd.log"
+  exit 77
+fi
 
 # jalv NAME ARGS...: reads its console commands from the FIFO $tmp/NAME.in.
 start_jalv() {
@@ -46,7 +66,7 @@ start_jalv() {
   pids+=($!)
   LV2_PATH=$lv2 jalv -x -n "$name" "$@" urn:j6:organ <"$tmp/$name.in" >"$tmp/$name.log" 2>&1 &
   pids+=($!)
-  wait_for_port "$name:midi_in"
+  wait_for_port "$name:midi_in" || fail "jalv's port $name:midi_in did not appear"
 }
 # check NAME HZ WHAT: records one second of NAME's output and checks its pitch.
 check() {
@@ -60,7 +80,7 @@ check() {
 # every half second and held for 22000 of its 22050 frames.
 jack_midiseq seq 22050 0 69 22000 >"$tmp/seq.log" 2>&1 &
 pids+=($!)
-wait_for_port seq:out
+wait_for_port seq:out || fail "jack_midiseq's port seq:out did not appear"
 
 start_jalv j6a -c upper_16=0 -c upper_5_1_3=0 -c upper_4=0 -c rotor_on=0 -c percussion_on=0
 jack_connect seq:out j6a:midi_in || fail "cannot connect seq:out to j6a:midi_in"
