@@ -204,11 +204,13 @@ inline uint32_t wheel_run(const wheel_shape& sh, uint32_t p, uint32_t inc, uint3
   return p;
 }
 
-// The vector kernel's loops take an organ wheel with a whole-wheel table.
+// AVX2's wheel loops take an organ wheel with a whole-wheel table.  SSE2
+// has no gather and no 32-bit multiply, and its wheel loops cost more than
+// the scalar table loop (on chord 1595 against 1393 instructions a frame,
+// 171 against 157 ns): the SSE2 kernel keeps the scalar loop.
 template <wheel_path K>
 inline bool vector_wheel(const wheel_shape& sh, const kernel_use& use) {
-  return K == wheel_path::organ && sh.table != nullptr &&
-         (use.kernel == wheel_kernel::sse2 || use.kernel == wheel_kernel::avx2);
+  return K == wheel_path::organ && sh.table != nullptr && use.kernel == wheel_kernel::avx2;
 }
 
 // The distinct wheels a block samples through the cache (at most Cap), each
@@ -267,8 +269,7 @@ void set_evaluate(const j6_engine* e, Set* s, uint32_t start, uint32_t n, int32_
 #if J6_VECTOR_X86
     if (vector_wheel<K>(sh, use)) {
       use.reached |= kernel_bit(use.kernel);
-      s->phase[k] = use.kernel == wheel_kernel::avx2 ? wheel_fill_avx2(sh.table, s->phase[k], inc, out, m)
-                                                     : wheel_fill_sse2(sh.table, s->phase[k], inc, out, m);
+      s->phase[k] = wheel_fill_avx2(sh.table, s->phase[k], inc, out, m);
       s->value[k] = out[m - 1];
       continue;
     }
@@ -554,8 +555,7 @@ void steady_wheel(j6_engine* e, uint8_t c, uint32_t n, int32_t* __restrict t, in
   if (vector_wheel<K>(sh, use)) {
     use.reached |= kernel_bit(use.kernel);
     int32_t* sums = Leak ? s : nullptr;
-    p = use.kernel == wheel_kernel::avx2 ? wheel_weigh_avx2(sh.table, p, inc, drive, leak, t, sums, n)
-                                         : wheel_weigh_sse2(sh.table, p, inc, drive, leak, t, sums, n);
+    p = wheel_weigh_avx2(sh.table, p, inc, drive, leak, t, sums, n);
   } else
 #endif
   {

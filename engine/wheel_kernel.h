@@ -12,7 +12,7 @@
 enum class wheel_kernel : uint8_t {
   split,  // split tables, a sample at a time: the device's form
   table,  // whole-wheel tables, a sample at a time
-  sse2,   // whole-wheel tables; the wheel loops, bar sums and echo in SSE2 (x86-64)
+  sse2,   // whole-wheel tables a sample at a time; the bar sums and echo in SSE2 (x86-64)
   avx2,   // whole-wheel tables; the same in AVX2, the wheel loops with gathers, the rotor's taps and the scanner's reads
 };
 inline constexpr int kWheelKernels = 4;

@@ -1,6 +1,6 @@
-// SSE2 and AVX2 forms of the wheel loops (wheel_vector.h).  Frames go
-// four (SSE2) or eight (AVX2) at a time; the frames left over take the
-// scalar step, so every n is exact.
+// AVX2 forms of the wheel loops and SSE2 and AVX2 forms of the bar sums
+// (wheel_vector.h).  The wheel loops go eight frames at a time; the frames
+// left over take the scalar step, so every n is exact.
 //
 // Scaling and overflow: lanes hold the same 32-bit values as the scalar
 // loop; a product r x drive or r x leak is below 35798 x 2^15 < 2^31 and
@@ -14,19 +14,6 @@
 
 namespace {
 
-// The phases of frames 1..4 after p: p + inc, ..., p + 4 inc.
-inline __m128i phases4(uint32_t p, uint32_t inc) {
-  return _mm_setr_epi32(static_cast<int>(p + inc), static_cast<int>(p + 2 * inc), static_cast<int>(p + 3 * inc),
-                        static_cast<int>(p + 4 * inc));
-}
-
-// Four table entries at the lanes' indices; SSE2 has no gather.
-inline __m128i lookup4(const int32_t* table, __m128i index) {
-  alignas(16) uint32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-  return _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
-}
-
 [[gnu::target("avx2")]] inline __m256i phases8(uint32_t p, uint32_t inc) {
   const __m256i k = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
   return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(p)),
@@ -36,7 +23,6 @@ inline __m128i lookup4(const int32_t* table, __m128i index) {
 [[gnu::target("avx2")]] inline __m256i gather8(const int32_t* table, __m256i phase) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), _mm256_srli_epi32(phase, 20), 4);
 }
-
 
 // The frames [i, n) one at a time, after vector steps that left p at
 // frame i - 1.
@@ -60,29 +46,6 @@ inline uint32_t weigh_rest(const int32_t* table, uint32_t p, uint32_t inc, int32
 }
 
 }  // namespace
-
-uint32_t wheel_fill_sse2(const int32_t* table, uint32_t p, uint32_t inc, int32_t* out, uint32_t n) {
-  uint32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    store4(out + i, lookup4(table, _mm_srli_epi32(phases4(p, inc), 20)));
-    p += 4 * inc;
-  }
-  return fill_rest(table, p, inc, out, i, n);
-}
-
-uint32_t wheel_weigh_sse2(const int32_t* table, uint32_t p, uint32_t inc, int32_t drive, int32_t leak, int32_t* t,
-                          int32_t* s, uint32_t n) {
-  const __m128i d = _mm_set1_epi32(drive);
-  const __m128i l = _mm_set1_epi32(leak);
-  uint32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i r = lookup4(table, _mm_srli_epi32(phases4(p, inc), 20));
-    p += 4 * inc;
-    store4(t + i, _mm_add_epi32(load4(t + i), mul_low4(r, d)));
-    if (s != nullptr) store4(s + i, _mm_add_epi32(load4(s + i), mul_low4(r, l)));
-  }
-  return weigh_rest(table, p, inc, drive, leak, t, s, i, n);
-}
 
 [[gnu::target("avx2")]] uint32_t wheel_fill_avx2(const int32_t* table, uint32_t p, uint32_t inc, int32_t* out,
                                                  uint32_t n) {

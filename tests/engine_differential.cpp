@@ -532,8 +532,9 @@ std::string diff_coverage::missing() const {
   for (int i = 0; i < 2; ++i)
     for (int k = 0; k < 2; ++k)
       need(percussion[i][k] > 0, std::string("percussion ") + (k ? "sounding" : "idle") + " in " + summing_name[i + 1]);
+  // SSE2 has no wheel loop of its own: its blocks reach the table loop
   for (int k = 0; k < kWheelKernels; ++k)
-    if (wheel_kernel_available(static_cast<wheel_kernel>(k)))
+    if (wheel_kernel_available(static_cast<wheel_kernel>(k)) && static_cast<wheel_kernel>(k) != wheel_kernel::sse2)
       for (int i = 0; i < 2; ++i)
         need(kernel_reached[i][k] > 0,
              std::string(kWheelKernelName[k]) + " wheel kernel in summing path " + summing_name[i + 1]);

@@ -48,8 +48,7 @@ struct vector_form {
 // that wrap inside the run, the largest weights and negative samples; the
 // sums start non-zero so that the forms must add, not store.
 TEST(WheelVector, LoopsGiveTheScalarValuesForEveryLength) {
-  const vector_form forms[] = {{"sse2", wheel_fill_sse2, wheel_weigh_sse2, true},
-                               {"avx2", wheel_fill_avx2, wheel_weigh_avx2, wheel_vector_has_avx2()}};
+  const vector_form forms[] = {{"avx2", wheel_fill_avx2, wheel_weigh_avx2, wheel_vector_has_avx2()}};
   uint32_t x = 0x1234567u;
   for (const vector_form& f : forms) {
     if (!f.runs) continue;
