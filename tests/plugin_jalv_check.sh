@@ -8,7 +8,8 @@
 #      up an octave, 880 Hz;
 #   3. a saved state (the record of that second sound, in the directory
 #      form lilv saves and jalv -l loads) plays 880 Hz with every control
-#      at its default: the state, not the ports, is the sound.
+#      at its default: the state, not the ports, is the sound;
+#   4. the jazz preset chosen on jalv's console sounds its 16' drawbar.
 # Skipped (exit 77) when jackd, jalv or JACK's example clients are missing
 # (tools/deps.sh live installs them).
 #   plugin_jalv_check.sh LV2_DIR J6PROJECT
@@ -127,3 +128,12 @@ start_jalv j6b -l "$tmp/state"
 jack_connect seq:out j6b:midi_in || fail "cannot connect seq:out to j6b:midi_in"
 sleep 0.7
 check j6b 880 "jalv -l: the saved state plays the second sound, 880 Hz, with the controls at their defaults"
+
+# A factory preset through jalv's console (it finds presets once listed):
+# the jazz sound's 16' brings in 220 Hz for the same key, and 880 Hz is
+# no longer the sound.
+printf 'presets\npreset urn:j6:organ:preset:jazz\n' >"$tmp/j6b.in"
+sleep 0.7
+timeout 30 jack_rec -f "$tmp/j6b.wav" -d 1 j6b:out_left j6b:out_right >"$tmp/rec.log" 2>&1 || fail "jack_rec could not record j6b"
+python3 "$here/plugin_jalv_pitch.py" "$tmp/j6b.wav" --has 220 --lacks 880 || fail "jalv's preset command: the jazz preset"
+echo "ok: jalv's console: the jazz preset sounds its 16', 220 Hz"
