@@ -72,6 +72,11 @@ struct organ {
   float unconnected[J6_PORT_COUNT];
   int32_t seen[J6_PORT_COUNT];         // the control values last applied
   uint32_t seen_bits[J6_PORT_COUNT];   // the float each port held when last read, as bits
+  // The controls' floats when they lie side by side in port order, as
+  // many hosts keep them (one float array for all ports): one comparison
+  // of the whole row with seen_bits then tells whether any moved.  Null
+  // when they lie apart.
+  const float* control_row;
   bool adopt_controls;    // after a restore: take the ports as they are
 
   j6_project power_on;  // the record of the sound after j6_reset
@@ -195,6 +200,18 @@ void ports_at_power_on(organ* o) {
   o->adopt_controls = false;
 }
 
+// Whether the control ports' floats lie side by side in port order.
+// Compares addresses only: no allocation, fit for connect_port at any time.
+void find_control_row(organ* o) {
+  const float* first = o->control[J6_PORT_FIRST_CONTROL];
+  for (uint32_t i = J6_PORT_FIRST_CONTROL + 1; i < J6_PORT_COUNT; ++i)
+    if (o->control[i] != first + (i - J6_PORT_FIRST_CONTROL)) {
+      o->control_row = nullptr;
+      return;
+    }
+  o->control_row = first;
+}
+
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
   const LV2_URID_Map* map = nullptr;
   LV2_Log_Log* log = nullptr;
@@ -219,6 +236,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     o->unconnected[i] = port_default(plugin_ports[i], o->core.engine);
     o->control[i] = &o->unconnected[i];
   }
+  find_control_row(o);
   lv2_log_logger_init(&o->logger, const_cast<LV2_URID_Map*>(map), log);
   o->schedule = schedule;
   o->urid_midi_event = map->map(map->handle, LV2_MIDI__MidiEvent);
@@ -262,6 +280,7 @@ void connect_port(LV2_Handle h, uint32_t port, void* data) {
         data = &o->unconnected[port];
       }
       o->control[port] = static_cast<const float*>(data);
+      find_control_row(o);
       break;
   }
 }
@@ -296,7 +315,9 @@ void set_timing(organ* o, int32_t timing) {
 // Queues the controls that moved since they were last read, at `frame`.
 // A port whose float is bit for bit the one last read is passed over
 // without converting it: the common case, and the cheap one, one load and
-// one comparison a port.  After a restore the ports are taken as they are.
+// one comparison a port, or one comparison of the whole row when the host
+// keeps the floats side by side.  After a restore the ports are taken as
+// they are.
 void read_controls(organ* o, uint64_t frame) {
   if (o->adopt_controls) {
     for (uint32_t i = J6_PORT_FIRST_CONTROL; i < J6_PORT_COUNT; ++i) {
@@ -308,7 +329,12 @@ void read_controls(organ* o, uint64_t frame) {
     return;
   }
   // The timing is read on its own at the start of run(), which leaves its
-  // bits as last read: this loop passes it over.
+  // bits as last read: this loop passes it over, and the row compares equal
+  // there.
+  if (o->control_row != nullptr &&
+      std::memcmp(o->control_row, o->seen_bits + J6_PORT_FIRST_CONTROL,
+                  sizeof(float) * (J6_PORT_COUNT - J6_PORT_FIRST_CONTROL)) == 0)
+    return;
   const float* const* port = o->control + J6_PORT_FIRST_CONTROL;
   const uint32_t* seen = o->seen_bits + J6_PORT_FIRST_CONTROL;
 #pragma GCC unroll 8

@@ -189,6 +189,26 @@ struct instance {
     lilv_instance_free(inst);
   }
 
+  // Moves control `port`'s float out of the row into a place of its own
+  // (hosts keep the floats as they like); run() carries a value written
+  // into `controls` there before the cycle and leaves a stale value in the
+  // row, which the plugin must not read.  Every port moved, each 64 bytes
+  // from the next, is a host that keeps a record per port.
+  static constexpr float kStale = -12345.0f;
+  std::vector<float> elsewhere = std::vector<float>(16 * 128);
+  std::vector<int> moved;  // the ports moved out
+  void move_out(uint32_t port) {
+    moved.push_back(static_cast<int>(port));
+    lilv_instance_connect_port(inst, port, &elsewhere[16 * port]);
+  }
+  void sync_moved() {
+    for (int i : moved)
+      if (controls[i] != kStale) {
+        elsewhere[16 * i] = controls[i];
+        controls[i] = kStale;
+      }
+  }
+
   // Runs one cycle with `events` (frames relative to the cycle) and
   // answers the number of allocations made inside run().
   uint64_t run(uint32_t frames, const std::vector<timed_midi>& events) {
@@ -205,6 +225,7 @@ struct instance {
       std::memcpy(ev + 1, m.bytes, m.size);
       seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + m.size);
     }
+    sync_moved();
     uint64_t allocations = 0;
     {
       alloc_watch watch;

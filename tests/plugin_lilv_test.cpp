@@ -276,6 +276,46 @@ TEST(PluginLilv, MatchesJ6playsBlockScheduleInRandomCycles) {
   }
 }
 
+// Wherever the host keeps the control floats, in one row in port order, a
+// record per port, or a row with one float elsewhere, a control that moves
+// acts at the same frame: the score with moves of the first, a middle and
+// the last control added, against the same on an instance with the row.
+class PluginLayout : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PluginLayout, ControlsActWhereverTheHostKeepsThem) {
+  score_midi s;
+  std::string why;
+  ASSERT_TRUE(score_to_midi(J6_PLUGIN_SCORE, &s, &why)) << why;
+  std::vector<control_move> moves = s.moves;
+  const control_move extra[] = {{3000, "upper_16", 8}, {9001, "drive", 90}, {15000, "osc_mode", 1},
+                                {21000, "upper_16", 0}, {27000, "osc_mode", 0}, {33001, "reverb_damp", 10}};
+  moves.insert(moves.end(), std::begin(extra), std::end(extra));
+  std::sort(moves.begin(), moves.end(), [](const control_move& a, const control_move& b) { return a.frame < b.frame; });
+  const std::string layout = GetParam();
+  for (int timing : {0, 1}) {
+    instance row(44100, 64, timing), other(44100, 64, timing);
+    const uint32_t n = static_cast<uint32_t>(row.controls.size());
+    for (uint32_t i = 4; i < n; ++i) {
+      const bool out = layout == "apart" || (layout == "first_apart" && i == 4) ||
+                       (layout == "middle_apart" && static_cast<int>(i) == port_index("drive")) ||
+                       (layout == "last_apart" && i == n - 1);
+      if (out) other.move_out(i);
+    }
+    ASSERT_FALSE(other.moved.empty());
+    const plugin_run want = play(row, s.events, s.frames, 64, moves);
+    const plugin_run got = play(other, s.events, s.frames, 64, moves);
+    EXPECT_EQ(got.allocations, 0u);
+    EXPECT_EQ(pcm_hash(got.pcm), pcm_hash(want.pcm)) << layout << ", timing " << timing;
+    instance unmoved(44100, 64, timing);
+    EXPECT_NE(pcm_hash(play(unmoved, s.events, s.frames, 64, s.moves).pcm), pcm_hash(want.pcm))
+        << "the added moves change nothing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PluginLayout,
+                         ::testing::Values("apart", "first_apart", "middle_apart", "last_apart"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // At another host rate the engine still runs at 44100 Hz and libsamplerate
 // converts its output: the plugin's output, shifted by the latency it
 // reports, is j6play's PCM converted in one piece.
