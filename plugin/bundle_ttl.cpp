@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
   plugin += "<" J6_PLUGIN_URI ">\n    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n    doap:name \"J6 organ\" ;\n";
   plugin += "    rdfs:comment \"" + std::string(kComment) + "\" ;\n";
   plugin += "    doap:maintainer [ foaf:name \"J6 organ core developers\" ] ;\n";
+  plugin += "    doap:license <" J6_PLUGIN_URI "#license> ;\n";
   plugin += "    lv2:minorVersion " + std::to_string(J6_VERSION_MINOR) + " ;\n    lv2:microVersion " +
             std::to_string(J6_VERSION_MICRO) + " ;\n";
   plugin += "    pg:mainOutput <" J6_PLUGIN_URI "#output> ;\n";
@@ -131,6 +132,11 @@ int main(int argc, char** argv) {
               (g.stereo ? std::string(" , pg:OutputGroup , pg:StereoGroup") : std::string()) + " ;\n";
     plugin += "    lv2:symbol \"" + std::string(g.symbol) + "\" ;\n    rdfs:label \"" + g.label + "\" .\n";
   }
+  // The licence: the terms the organ core's developers give the sources
+  // under, which the plugin is built from and shares.
+  plugin += "\n<" J6_PLUGIN_URI "#license>\n    rdfs:label \"J6 organ core licence\" ;\n";
+  plugin += "    rdfs:comment \"The plugin is built from the J6 organ core's sources and is distributed on the "
+            "same terms as those sources, as their developers state them.\" .\n";
   // The MIDI map file, a parameter the host sets with patch:Set and the
   // state keeps.
   plugin += "\n<" J6_PLUGIN_URI "#midi_map>\n    a lv2:Parameter ;\n    rdfs:label \"MIDI map\" ;\n";

@@ -125,7 +125,8 @@ TEST(PluginLilv, BundleLoadsWithEveryPortAsThePowerOnState) {
 }
 
 // What a host's generic controls are built from: the groups, the units,
-// the output's left and right, and the plugin's own metadata.
+// the output's left and right, and the plugin's own metadata (name,
+// maintainer, licence, minor and micro version).
 TEST(PluginLilv, BundleGroupsTheControlsAndNamesTheOutputs) {
   const LilvPlugin* p = the_host().plugin;
   ASSERT_NE(p, nullptr);
@@ -176,6 +177,20 @@ TEST(PluginLilv, BundleGroupsTheControlsAndNamesTheOutputs) {
   LilvNode* maintainer = lilv_plugin_get_author_name(p);
   EXPECT_NE(maintainer, nullptr) << "no maintainer";
   lilv_node_free(maintainer);
+  LilvNode* name = lilv_plugin_get_name(p);
+  EXPECT_STREQ(name == nullptr ? "" : lilv_node_as_string(name), "J6 organ");
+  lilv_node_free(name);
+  // The licence, a resource with a label a host can show.
+  {
+    LilvNode* license = lilv_new_uri(w, "http://usefulinc.com/ns/doap#license");
+    LilvNodes* v = lilv_plugin_get_value(p, license);
+    ASSERT_EQ(v == nullptr ? 0u : lilv_nodes_size(v), 1u) << "no licence";
+    LilvNode* l = lilv_world_get(w, lilv_nodes_get_first(v), label, nullptr);
+    EXPECT_NE(l, nullptr) << "the licence has no label";
+    lilv_node_free(l);
+    lilv_nodes_free(v);
+    lilv_node_free(license);
+  }
   for (const char* what : {LV2_CORE__minorVersion, LV2_CORE__microVersion}) {
     LilvNode* n = lilv_new_uri(w, what);
     LilvNodes* v = lilv_plugin_get_value(p, n);

@@ -196,6 +196,31 @@ TEST(PluginState, HoldsWhatMidiSetNotWhatThePortsSay) {
   EXPECT_EQ(render_notes(b), render_notes(set_up));
 }
 
+// A MIDI controller and a control port that set the same field: the last
+// to act wins.  A port acts when its value changes, a MIDI message when it
+// arrives; a port that keeps its value does not take the field back.  The
+// state shows the sound after each step.
+TEST(PluginState, TheLastToActWinsBetweenMidiAndAPort) {
+  instance a(44100, 64);
+  const auto drive = [&] { return record_of(save_state(a)).drive; };
+  set(a, "drive", 20);
+  a.run(64, {});
+  EXPECT_EQ(drive(), 20) << "the port moved";
+  a.run(64, {{5, 3, {0xB0, 70, 127}}});
+  a.run(64, {});
+  EXPECT_EQ(drive(), 100) << "MIDI arrived after the port";
+  a.run(64, {});
+  EXPECT_EQ(drive(), 100) << "the port, still at 20, did not move";
+  set(a, "drive", 30);
+  a.run(64, {});
+  EXPECT_EQ(drive(), 30) << "the port moved after MIDI";
+  // Both in one cycle: the port acts at the cycle's start, MIDI at its frame.
+  set(a, "drive", 40);
+  a.run(64, {{0, 3, {0xB0, 70, 0}}});
+  a.run(64, {});
+  EXPECT_EQ(drive(), 0) << "MIDI in the cycle the port moved";
+}
+
 // Each control in turn, the host's way: set on one instance, saved by
 // lilv with the port values, restored by lilv into a fresh instance (ports
 // included); the next render equals an instance set up by that control.
