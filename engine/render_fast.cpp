@@ -148,7 +148,7 @@ struct wheel_shape {
 
 // What shape_at<K> needs of wheel w, and no more.
 template <wheel_path K>
-wheel_shape shape_of(const j6_engine* e, uint8_t w, wheel_kernel k) {
+[[gnu::always_inline]] inline wheel_shape shape_of(const j6_engine* e, uint8_t w, wheel_kernel k) {
   wheel_shape s{};
   if constexpr (K == wheel_path::saw) s.saw = j6_saw_lut[e->saw_band[w]];
   if constexpr (K == wheel_path::organ) {
