@@ -485,10 +485,11 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
   // the voice ends at block frame f.frames when that lies inside the block
   const uint32_t m = f.frames <= start ? 0 : (f.frames - start < n ? f.frames - start : n);
 
-  int32_t u[kVoiceChunk] = {};
+  int32_t u[kVoiceChunk];  // frames [0, m) are written before they are read
   const int32_t click = e->click;
   const uint32_t scaled_until = click != 0 ? 37u : 12u;  // contact scaling while age <= this
   if (v.age <= scaled_until) {
+    std::memset(u, 0, sizeof u);
     for (uint8_t j = 0; j < f.count; ++j) {
       const int32_t g = gain[f.gain_index[j]];
       const int32_t* w = buf + f.slot[j] * kVoiceChunk;
@@ -510,13 +511,19 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
     // Three bars a pass: u is read and written once for three products.
     // The sum is the same in any order: every partial sum is bounded by the
     // sum of the terms' magnitudes, 9 x 35798 x 256 < 2^31.
+    // The first pass writes u, the others add to it.
     uint8_t j = 0;
+    if (f.count < 3)
+      for (uint32_t i = 0; i < m; ++i) u[i] = 0;
     for (; j + 3 <= f.count; j += 3) {
       const int32_t g0 = gain[f.gain_index[j]], g1 = gain[f.gain_index[j + 1]], g2 = gain[f.gain_index[j + 2]];
       const int32_t* w0 = buf + f.slot[j] * kVoiceChunk;
       const int32_t* w1 = buf + f.slot[j + 1] * kVoiceChunk;
       const int32_t* w2 = buf + f.slot[j + 2] * kVoiceChunk;
-      for (uint32_t i = 0; i < m; ++i) u[i] += w0[i] * g0 + w1[i] * g1 + w2[i] * g2;
+      if (j == 0)
+        for (uint32_t i = 0; i < m; ++i) u[i] = w0[i] * g0 + w1[i] * g1 + w2[i] * g2;
+      else
+        for (uint32_t i = 0; i < m; ++i) u[i] += w0[i] * g0 + w1[i] * g1 + w2[i] * g2;
     }
     for (; j < f.count; ++j) {
       const int32_t g = gain[f.gain_index[j]];
