@@ -417,21 +417,22 @@ inline uint32_t lcg_step(uint32_t x) { return x * 1664525u + 1013904223u; }
 inline int32_t click_noise(uint32_t seed) { return static_cast<int32_t>(seed >> 16) - 32768; }
 
 // A voice's envelope, click, leakage and level over frames [0, m) of a
-// chunk whose bar sums are u; Click and Leak say whether those can happen.
-template <bool Click, bool Leak = true>
-inline void voice_frames_run(const j6_engine* e, j6_voice& v, const int32_t* u, const int32_t* leak, uint32_t m,
-                             int32_t* total, uint8_t* sound) {
+// chunk whose bar sums are u; Click and Leak say whether those can happen,
+// Released whether the voice is released (it stays so for the whole chunk),
+// Full that it is held at the full level 0x7FFF, where it stays.
+template <bool Click, bool Leak, bool Released, bool Full>
+inline void voice_frames_loop(const j6_engine* e, j6_voice& v, const int32_t* u, const int32_t* leak, uint32_t m,
+                              int32_t* total, uint8_t* sound) {
   const int32_t click = e->click;
   const int32_t leakage = e->leakage;
   uint32_t level = v.level;
   uint32_t age = v.age;
   uint32_t seed = v.click_seed;
   uint32_t release_age = v.release_age;
-  const bool released = v.released != 0;
   for (uint32_t i = 0; i < m; ++i) {
-    if (released)
+    if (Released)
       level -= 256;
-    else
+    else if (!Full)
       level = level < 0x7C00 ? level + 1024 : 0x7FFF;
     int32_t x = u[i] / 4096;
     if (Click) {
@@ -439,22 +440,36 @@ inline void voice_frames_run(const j6_engine* e, j6_voice& v, const int32_t* u, 
         seed = lcg_step(seed);
         x += (130 - static_cast<int32_t>(age)) * click * click_noise(seed) / 105000;
       }
-      if (released && release_age <= 74) {
+      if (Released && release_age <= 74) {
         const int32_t old = static_cast<int32_t>(release_age);
         release_age += 1;
         seed = lcg_step(seed);
         x += click * click_noise(seed) * (75 - old) / 280000;
       }
+      if (age != 0xFFFF) age += 1;
     }
     if (Leak && leak != nullptr) x += leak[i] * leakage / 2700;
-    if (age != 0xFFFF) age += 1;
     total[i] += (x * static_cast<int32_t>(level)) >> 15;
     sound[i] = 1;
   }
+  // without the click the age is not read inside the chunk: it counts m
+  // frames on and stops at 0xFFFF, as frame by frame
+  if (!Click) age = age + m < 0xFFFFu ? age + m : 0xFFFFu;
   v.level = static_cast<uint16_t>(level);
   v.age = static_cast<uint16_t>(age);
   v.click_seed = seed;
   v.release_age = static_cast<uint16_t>(release_age);
+}
+
+template <bool Click, bool Leak = true>
+inline void voice_frames_run(const j6_engine* e, j6_voice& v, const int32_t* u, const int32_t* leak, uint32_t m,
+                             int32_t* total, uint8_t* sound) {
+  if (v.released != 0)
+    voice_frames_loop<Click, Leak, true, false>(e, v, u, leak, m, total, sound);
+  else if (v.level == 0x7FFF)
+    voice_frames_loop<Click, Leak, false, true>(e, v, u, leak, m, total, sound);
+  else
+    voice_frames_loop<Click, Leak, false, false>(e, v, u, leak, m, total, sound);
 }
 
 // The bar sum u of a whole chunk (m = 16) through a vector kernel; false
