@@ -274,7 +274,10 @@ void set_evaluate(const j6_engine* e, Set* s, uint32_t start, uint32_t n, int32_
       continue;
     }
 #endif
-    s->phase[k] = wheel_run<K>(sh, s->phase[k], inc, m, use, [out](uint32_t i, int32_t r) { out[i] = r; });
+    const auto put = [out](uint32_t i, int32_t r) { out[i] = r; };
+    // a whole chunk (the stride is the chunk's length) runs without a test per frame
+    s->phase[k] = m == stride ? wheel_run<K>(sh, s->phase[k], inc, stride, use, put)
+                              : wheel_run<K>(sh, s->phase[k], inc, m, use, put);
     s->value[k] = out[m - 1];
   }
 }
