@@ -526,27 +526,48 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
       }
     }
   } else if (!voice_bars_vector(f, gain, m, buf, u, use)) {
-    // Three bars a pass: u is read and written once for three products.
+    // Bars in passes over the chunk: the first writes u with the one, two,
+    // three or four bars that leave a multiple of three, each later pass
+    // adds three, so that u is read and written once for three products.
     // The sum is the same in any order: every partial sum is bounded by the
     // sum of the terms' magnitudes, 9 x 35798 x 256 < 2^31.
-    // The first pass writes u, the others add to it.
-    uint8_t j = 0;
-    if (f.count < 3)
-      for (uint32_t i = 0; i < m; ++i) u[i] = 0;
-    for (; j + 3 <= f.count; j += 3) {
-      const int32_t g0 = gain[f.gain_index[j]], g1 = gain[f.gain_index[j + 1]], g2 = gain[f.gain_index[j + 2]];
-      const int32_t* w0 = buf + f.slot[j] * kVoiceChunk;
-      const int32_t* w1 = buf + f.slot[j + 1] * kVoiceChunk;
-      const int32_t* w2 = buf + f.slot[j + 2] * kVoiceChunk;
-      if (j == 0)
+    const auto row = [&](uint8_t j) { return buf + f.slot[j] * kVoiceChunk; };
+    const auto weight = [&](uint8_t j) { return static_cast<int32_t>(gain[f.gain_index[j]]); };
+    const uint8_t count = f.count;
+    const uint8_t first = count < 3 ? count : count % 3 == 0 ? 3 : count % 3 == 1 ? 4 : 2;
+    switch (first) {
+      case 0:
+        for (uint32_t i = 0; i < m; ++i) u[i] = 0;
+        break;
+      case 1: {
+        const int32_t g0 = weight(0);
+        const int32_t* w0 = row(0);
+        for (uint32_t i = 0; i < m; ++i) u[i] = w0[i] * g0;
+        break;
+      }
+      case 2: {
+        const int32_t g0 = weight(0), g1 = weight(1);
+        const int32_t *w0 = row(0), *w1 = row(1);
+        for (uint32_t i = 0; i < m; ++i) u[i] = w0[i] * g0 + w1[i] * g1;
+        break;
+      }
+      case 3: {
+        const int32_t g0 = weight(0), g1 = weight(1), g2 = weight(2);
+        const int32_t *w0 = row(0), *w1 = row(1), *w2 = row(2);
         for (uint32_t i = 0; i < m; ++i) u[i] = w0[i] * g0 + w1[i] * g1 + w2[i] * g2;
-      else
-        for (uint32_t i = 0; i < m; ++i) u[i] += w0[i] * g0 + w1[i] * g1 + w2[i] * g2;
+        break;
+      }
+      default: {
+        const int32_t g0 = weight(0), g1 = weight(1), g2 = weight(2), g3 = weight(3);
+        const int32_t *w0 = row(0), *w1 = row(1), *w2 = row(2), *w3 = row(3);
+        for (uint32_t i = 0; i < m; ++i) u[i] = w0[i] * g0 + w1[i] * g1 + w2[i] * g2 + w3[i] * g3;
+        break;
+      }
     }
-    for (; j < f.count; ++j) {
-      const int32_t g = gain[f.gain_index[j]];
-      const int32_t* w = buf + f.slot[j] * kVoiceChunk;
-      for (uint32_t i = 0; i < m; ++i) u[i] += w[i] * g;
+    for (uint8_t j = first; j + 3 <= count; j += 3) {
+      const int32_t g0 = weight(j), g1 = weight(j + 1), g2 = weight(j + 2);
+      const int32_t *w0 = row(j), *w1 = row(j + 1), *w2 = row(j + 2);
+      for (uint32_t i = 0; i < m; ++i) u[i] += w0[i] * g0 + w1[i] * g1 + w2[i] * g2;
     }
   }
 
