@@ -35,9 +35,26 @@ endif()
 # The plugin in a real host: jalv on JACK's dummy driver (tools/deps.sh
 # live installs both); the script skips itself without them.  Not for a
 # build under the sanitizers: jalv cannot load a plugin built with them.
-if(J6_PLUGIN_BUILT AND TARGET j6project AND NOT J6_SANITIZE)
+# The example song reaches jalv through JACK from a small JACK client of
+# the test's own (JACK's headers: Debian package libjack-jackd2-dev, which
+# tools/deps.sh live installs); without it the test skips itself.
+if(J6_PLUGIN_BUILT AND TARGET j6project AND TARGET j6play AND NOT J6_SANITIZE)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(JACK QUIET IMPORTED_TARGET jack)
+  endif()
+  set(_song_player "")
+  if(JACK_FOUND)
+    add_executable(plugin_jack_song plugin_jack_song.cpp)
+    target_compile_options(plugin_jack_song PRIVATE -Wall -Wextra -Werror)
+    target_link_libraries(plugin_jack_song PRIVATE j6play_core PkgConfig::JACK)
+    set(_song_player $<TARGET_FILE:plugin_jack_song>)
+  else()
+    message(STATUS "plugin_jack_song left out: JACK's headers not found (Debian package libjack-jackd2-dev; tools/deps.sh live); plugin_jalv skips itself")
+  endif()
   add_test(NAME plugin_jalv
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/plugin_jalv_check.sh ${CMAKE_BINARY_DIR}/lv2 $<TARGET_FILE:j6project>)
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/plugin_jalv_check.sh ${CMAKE_BINARY_DIR}/lv2 $<TARGET_FILE:j6project>
+                   $<TARGET_FILE:j6play> ${PROJECT_SOURCE_DIR}/examples/ballad.mid "${_song_player}")
   set_tests_properties(plugin_jalv PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
 

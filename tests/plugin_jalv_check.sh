@@ -9,16 +9,21 @@
 #   3. a saved state (the record of that second sound, in the directory
 #      form lilv saves and jalv -l loads) plays 880 Hz with every control
 #      at its default: the state, not the ports, is the sound;
-#   4. the jazz preset chosen on jalv's console sounds its 16' drawbar.
-# Skipped (exit 77) when jackd, jalv or JACK's example clients are missing
-# (tools/deps.sh live installs them).
-#   plugin_jalv_check.sh LV2_DIR J6PROJECT
+#   4. the jazz preset chosen on jalv's console sounds its 16' drawbar;
+#   5. the example song played into a fresh jalv through JACK (by
+#      plugin_jack_song) sounds its notes as j6play's rendering of it does
+#      (tests/plugin_jalv_song.py), over its first 8 seconds.
+# Skipped (exit 77) when jackd, jalv, JACK's example clients or the song
+# player (built with JACK's headers) are missing (tools/deps.sh live
+# installs them).
+#   plugin_jalv_check.sh LV2_DIR J6PROJECT J6PLAY SONG.mid SONG_PLAYER
 set -uo pipefail
-lv2=$(cd "$1" && pwd) j6project=$2
+lv2=$(cd "$1" && pwd) j6project=$2 j6play=$3 song=$4 song_player=$5
 here=$(cd "$(dirname "$0")" && pwd)
 for t in jackd jalv jack_midiseq jack_rec jack_connect jack_lsp python3 base64; do
   command -v $t >/dev/null || { echo "$t is not installed: skipped (tools/deps.sh live)"; exit 77; }
 done
+[ -x "$song_player" ] || { echo "the song player was not built (JACK's headers, libjack-jackd2-dev): skipped (tools/deps.sh live)"; exit 77; }
 tmp=$(mktemp -d)
 pids=()
 jackd_pid=
@@ -137,3 +142,17 @@ sleep 0.7
 timeout 30 jack_rec -f "$tmp/j6b.wav" -d 1 j6b:out_left j6b:out_right >"$tmp/rec.log" 2>&1 || fail "jack_rec could not record j6b"
 python3 "$here/plugin_jalv_pitch.py" "$tmp/j6b.wav" --has 220 --lacks 880 || fail "jalv's preset command: the jazz preset"
 echo "ok: jalv's console: the jazz preset sounds its 16', 220 Hz"
+
+# The example song through JACK into a fresh jalv, as a sequencer or a
+# keyboard plays it, recorded from just before its first note, against
+# j6play's rendering of the song on the same block schedule.
+start_jalv j6s
+timeout 30 jack_rec -f "$tmp/song.wav" -d 9 j6s:out_left j6s:out_right >"$tmp/rec.log" 2>&1 &
+rec_pid=$!
+sleep 0.3
+"$song_player" "$song" j6s:midi_in >"$tmp/song.log" 2>&1 &
+pids+=($!)
+wait $rec_pid || fail "jack_rec could not record j6s"
+"$j6play" --variant A --blocks 64 --quiet -o "$tmp/song-j6play.wav" "$song" || fail "j6play could not render $song"
+python3 "$here/plugin_jalv_song.py" "$tmp/song.wav" "$tmp/song-j6play.wav" 8 || fail "the example song through JACK"
+echo "ok: the example song through JACK sounds its notes as j6play's rendering does"

@@ -12,7 +12,8 @@
 #   armhf      the 32-bit ARM Linux cross compiler and qemu-user (tools/armhf-tests)
 #   valgrind   callgrind and memcheck (tools/render-cost, tools/differential-run)
 #   clang      clang with its libFuzzer runtime (tools/fuzz-*, tools/differential-run)
-#   live       JACK, jalv and ALSA's player (listening to the organ, the real-host test)
+#   live       JACK, jalv and ALSA's player (listening to the organ, the real-host test),
+#              and JACK's headers for the test's song player
 #   --list     print the package list of the arguments on standard output and stop
 #
 # Installing takes root: as root it runs apt-get itself, otherwise through
@@ -39,7 +40,7 @@ for extra in "$@"; do
     armhf) packages+=(g++-arm-linux-gnueabihf qemu-user) ;;
     valgrind) packages+=(valgrind) ;;
     clang) packages+=(clang libclang-rt-14-dev) ;;
-    live) packages+=(jackd2 jalv alsa-utils) ;;
+    live) packages+=(jackd2 jalv alsa-utils libjack-jackd2-dev) ;;
     --list) list_only=1 ;;
     *) echo "deps.sh: unknown extra '$extra' (armhf, valgrind, clang, live or --list)" >&2; exit 2 ;;
   esac
