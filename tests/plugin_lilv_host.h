@@ -190,23 +190,20 @@ struct instance {
   }
 
   // Moves control `port`'s float out of the row into a place of its own
-  // (hosts keep the floats as they like); run() carries a value written
-  // into `controls` there before the cycle and leaves a stale value in the
-  // row, which the plugin must not read.  Every port moved, each 64 bytes
-  // from the next, is a host that keeps a record per port.
-  static constexpr float kStale = -12345.0f;
+  // (hosts keep the floats as they like); set_control writes it there from
+  // then on, and the row keeps the float the port had when it moved out,
+  // as a host leaves it: the plugin must no longer read it.  Every port
+  // moved, each 64 bytes from the next, is a host that keeps a record per
+  // port.
   std::vector<float> elsewhere = std::vector<float>(16 * 128);
-  std::vector<int> moved;  // the ports moved out
+  std::vector<bool> out_of_row = std::vector<bool>(128);
   void move_out(uint32_t port) {
-    moved.push_back(static_cast<int>(port));
+    out_of_row[port] = true;
+    elsewhere[16 * port] = controls[port];
     lilv_instance_connect_port(inst, port, &elsewhere[16 * port]);
   }
-  void sync_moved() {
-    for (int i : moved)
-      if (controls[i] != kStale) {
-        elsewhere[16 * i] = controls[i];
-        controls[i] = kStale;
-      }
+  void set_control(uint32_t port, float value) {
+    (out_of_row[port] ? elsewhere[16 * port] : controls[port]) = value;
   }
 
   // Runs one cycle with `events` (frames relative to the cycle) and
@@ -225,7 +222,6 @@ struct instance {
       std::memcpy(ev + 1, m.bytes, m.size);
       seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + m.size);
     }
-    sync_moved();
     uint64_t allocations = 0;
     {
       alloc_watch watch;
@@ -312,7 +308,7 @@ inline plugin_run play(instance& in, const std::vector<timed_midi>& events, uint
         ADD_FAILURE() << "no control " << moves[next_move].symbol;
         continue;
       }
-      in.controls[i] = moves[next_move].value;
+      in.set_control(static_cast<uint32_t>(i), moves[next_move].value);
     }
     uint64_t end = std::min<uint64_t>(t + cycle, total);
     if (next_move < moves.size()) end = std::min(end, moves[next_move].frame);

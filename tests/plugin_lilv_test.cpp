@@ -316,7 +316,7 @@ TEST_P(PluginLayout, ControlsActWhereverTheHostKeepsThem) {
                        (layout == "last_apart" && i == n - 1);
       if (out) other.move_out(i);
     }
-    ASSERT_FALSE(other.moved.empty());
+    ASSERT_NE(std::count(other.out_of_row.begin(), other.out_of_row.end(), true), 0);
     const plugin_run want = play(row, s.events, s.frames, 64, moves);
     const plugin_run got = play(other, s.events, s.frames, 64, moves);
     EXPECT_EQ(got.allocations, 0u);
