@@ -225,6 +225,43 @@ TEST(RenderVariants, AgreeAsTheSawCrossfadeReachesItsEnds) {
         }
 }
 
+// Keys held until their age stops at 0xFFFF (about 1.5 s), in per-voice
+// summing (one or two keys never take steady-chord mode), with and without
+// the key click and the leakage: blocks of several lengths carry the cap
+// across every place in a chunk.
+TEST(RenderVariants, AgreeAsAHeldKeysAgeReachesItsCap) {
+  static j6_engine held, e;
+  for (int notes : {1, 2})
+    for (uint8_t click : {0, 40}) {
+      j6_reset(&held);
+      held.click = click;
+      held.leakage = notes == 2 ? 30 : 0;
+      for (int i = 0; i < notes; ++i) j6_note_on(&held, static_cast<uint8_t>(55 + 7 * i), static_cast<uint8_t>(i), 100);
+      constexpr uint32_t kLeadIn = 0xFFFFu - 50;  // the keys' age when the compared blocks start
+      std::vector<int16_t> pcm(2 * 4096);
+      for (uint32_t left = kLeadIn; left > 0;) {
+        const uint32_t n = left < 4096 ? left : 4096;
+        j6_render_stereo_A(&held, pcm.data(), n);
+        left -= n;
+      }
+      for (const j6_voice& v : held.voice)
+        if (v.active) {
+          ASSERT_EQ(kLeadIn, v.age);
+        }
+      for (uint32_t frames : {1u, 7u, 16u, 23u}) {
+        e = held;
+        const std::string what = "notes " + std::to_string(notes) + " click " + std::to_string(click) + " frames " +
+                                 std::to_string(frames);
+        for (int k = 0; k < 100 / static_cast<int>(frames) + 2; ++k)
+          if (!block_agrees(e, frames, what + " block " + std::to_string(k))) return;
+        for (const j6_voice& v : e.voice)
+          if (v.active) {
+            EXPECT_EQ(0xFFFFu, v.age) << what;
+          }
+      }
+    }
+}
+
 // A percussion envelope left in the record with no key to sound it: the
 // last steps from 1 to 0 alone must not count as sound.
 TEST(RenderVariants, AgreeOnAnEnvelopeWithoutKeys) {
