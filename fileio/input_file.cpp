@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -34,8 +35,11 @@ input_read too_large(const std::string& path, size_t limit, std::string* error) 
 
 // Opens the input, checks its type and reads at most `cap` bytes of it
 // into `data`.  A regular file longer than `refuse_above` is refused on
-// its size before anything is read or reserved.
-input_read read_some(const std::string& path, size_t cap, size_t refuse_above, std::string* data, std::string* error) {
+// its size before anything is read or reserved.  The bound is 64-bit
+// because a file may be longer than size_t can say on a 32-bit host, and
+// reading only the head of such a file must not refuse it.
+input_read read_some(const std::string& path, size_t cap, unsigned long long refuse_above, std::string* data,
+                     std::string* error) {
   const bool from_stdin = path == "-";
   // O_NONBLOCK: opening a FIFO without a writer must not wait; the
   // descriptor is refused below before it is ever read.
@@ -49,7 +53,7 @@ input_read read_some(const std::string& path, size_t cap, size_t refuse_above, s
   }
   if (S_ISREG(st.st_mode)) {
     const auto size = static_cast<unsigned long long>(st.st_size);
-    if (size > refuse_above) return too_large(path, refuse_above, error);
+    if (size > refuse_above) return too_large(path, static_cast<size_t>(refuse_above), error);
     data->reserve(size < cap ? static_cast<size_t>(size) : cap);
   }
   char chunk[kChunk];
@@ -82,7 +86,7 @@ input_read read_input(const std::string& path, size_t limit, std::string* bytes,
 input_read read_input_head(const std::string& path, size_t n, std::string* bytes, std::string* error) {
   bytes->clear();
   std::string data;
-  const input_read r = read_some(path, n, SIZE_MAX, &data, error);
+  const input_read r = read_some(path, n, ULLONG_MAX, &data, error);
   if (r != input_read::ok) return r;
   if (data.size() < n) {
     *error = input_name(path) + " is " + std::to_string(data.size()) + " bytes long, shorter than the " +
