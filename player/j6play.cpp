@@ -291,7 +291,7 @@ int run(int argc, char** argv) {
     midi_song song;
     midi_error merr;
     if (!read_midi_file(text, &song, &merr)) {
-      std::fprintf(stderr, "midi:%zu: %s\n", merr.offset, merr.reason.c_str());
+      std::fprintf(stderr, "%s: byte %zu: %s\n", input_name(score_path).c_str(), merr.offset, merr.reason.c_str());
       return 2;
     }
     if (const uint64_t limit = uint64_t{max_minutes} * 60 * J6_SAMPLE_RATE; song.end_frame > limit) {
@@ -311,15 +311,21 @@ int run(int argc, char** argv) {
     text = midi_song_score(song, map, start, source);
     projects_base = "-";
   }
+  // A refusal names the file and the line, as a compiler does; a MIDI
+  // file's line is one of the score it became (--print-score shows it).
+  const auto refuse = [&](const score_error& e) {
+    std::fprintf(stderr, "%s:%s%" PRIu32 ": %s\n", input_name(score_path).c_str(), midi ? " score line " : "", e.line,
+                 e.reason.c_str());
+  };
   score s;
   score_error err;
   if (!parse_score(text, &s, &err)) {
-    std::fprintf(stderr, "score:%" PRIu32 ": %s\n", err.line, err.reason.c_str());
+    refuse(err);
     return 2;
   }
   std::vector<j6_project> projects;
   if (const project_read r = load_score_projects(&s, projects_base, &projects, &err); r != project_read::ok) {
-    std::fprintf(stderr, "score:%" PRIu32 ": %s\n", err.line, err.reason.c_str());
+    refuse(err);
     return r == project_read::unreadable ? 1 : 2;
   }
   // A text score gets --project as a command before its first line (a MIDI

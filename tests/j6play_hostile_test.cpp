@@ -292,10 +292,16 @@ TEST_F(J6playHostile, PrintedScoresReadBackWhateverTheProjectPaths) {
     EXPECT_EQ(starved.err, "j6play: out of memory\n");
   }
 #endif
-  // A broken escape is refused on its line.
-  const run_result bad = run(q(write_score("render 1\nproject a\\q\n", "bad.txt")));
+  // A broken escape is refused on its line, named by its file (escaped as
+  // any name in a message) or as standard input.
+  const fs::path bad_score = write_score("render 1\nproject a\\q\n", "bad\tscore.txt");
+  const std::string says = ":2: project path 'a\\\\q': a backslash starts \\\\ or \\xNN\n";
+  const run_result bad = run(q(bad_score));
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "score:2: project path 'a\\\\q': a backslash starts \\\\ or \\xNN\n");
+  EXPECT_EQ(bad.err, (dir / "bad\\x09score.txt").string() + says);
+  const run_result piped = run("- < " + q(bad_score));
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.err, "standard input" + says);
 }
 
 TEST_F(J6playHostile, ProjectToolRefusalsAndStandardOutput) {

@@ -105,16 +105,16 @@ TEST_F(J6playProgram, RefusesMalformedSongsMapsAndProjectsBeforeRendering) {
     int status = 2;
   };
   const refusal cases[] = {
-      {q(bad_song) + " -o " + q(dir / "out.wav"), "midi:18: chunk of 8 bytes runs past the end of the file (6 left)\n"},
-      {"--midi " + q(renamed), "midi:18: chunk of 8 bytes runs past the end of the file (6 left)\n"},
+      {q(bad_song) + " -o " + q(dir / "out.wav"), bad_song.string() + ": byte 18: chunk of 8 bytes runs past the end of the file (6 left)\n"},
+      {"--midi " + q(renamed), renamed.string() + ": byte 18: chunk of 8 bytes runs past the end of the file (6 left)\n"},
       {"--midi-map " + q(bad_map) + " " + q(song), bad_map.string() + ":2: unknown target 'drawbar.upper.12'\n"},
       {"--project " + q(bad_project) + " " + q(song),
        "j6play: project " + bad_project.string() + " refused: line 2: drive 101 is outside 0..100\n"},
       {q(score_with_project) + " -o " + q(dir / "out.wav"),
-       "score:2: project " + (dir / "loud.txt").string() + " refused: line 2: drive 101 is outside 0..100\n"},
+       score_with_project.string() + ":2: project " + (dir / "loud.txt").string() + " refused: line 2: drive 101 is outside 0..100\n"},
       // A file that cannot be read is exit status 1, wherever it is named.
       {q(score_missing),
-       "score:1: project " + (dir / "absent.sound").string() + " refused: cannot read " +
+       score_missing.string() + ":1: project " + (dir / "absent.sound").string() + " refused: cannot read " +
            (dir / "absent.sound").string() + ": No such file or directory\n",
        1},
       {"--project " + q(dir / "absent.sound") + " " + q(song),

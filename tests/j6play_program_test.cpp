@@ -123,7 +123,7 @@ TEST_F(J6playProgram, MalformedScoreWritesNothing) {
   run_result r = run(q(score) + " -o " + q(wav));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");  // nothing was rendered
-  EXPECT_EQ(r.err, "score:3: drive '300' does not fit in 0..255\n");
+  EXPECT_EQ(r.err, score.string() + ":3: drive '300' does not fit in 0..255\n");
   EXPECT_TRUE(leftovers().empty());
 
   // An existing file of that name is left as it was.

@@ -4,7 +4,7 @@
 //   input, every operand in its range, the render frames adding up to
 //   total_frames, every command can be carried out on an engine, and the
 //   score's printed form reads back to the same commands; or
-// - refuses it as "score:LINE: reason": LINE lies inside the input, the
+// - refuses it on a line with a reason: LINE lies inside the input, the
 //   reason is one line of printable ASCII, the score comes back empty, and
 //   the refusal rests on nothing after its line: the input cut after LINE
 //   is refused the same way, the lines before LINE are accepted;
