@@ -270,6 +270,26 @@ TEST_F(J6playHostile, PrintedScoresReadBackWhateverTheProjectPaths) {
   ASSERT_EQ(midi_printed.status, 0) << midi_printed.err;
   std::ofstream(dir / "midi-printed.txt") << midi_printed.out;
   EXPECT_EQ(run("- <" + q(dir / "midi-printed.txt")).out, direct.out);
+  // A broken escape is refused on its line, named by its file (escaped as
+  // any name in a message) or as standard input.
+  const fs::path bad_score = write_score("render 1\nproject a\\q\n", "bad\tscore.txt");
+  const std::string says = ":2: project path 'a\\\\q': a backslash starts \\\\ or \\xNN\n";
+  const run_result bad = run(q(bad_score));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, (dir / "bad\\x09score.txt").string() + says);
+  const run_result piped = run("- < " + q(bad_score));
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.err, "standard input" + says);
+}
+
+TEST_F(J6playHostile, TheDensestSongsPrintedScoreReadsBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's 32-bit shadow does not cover the high addresses at
+  // which qemu-user places the guest's large blocks: its own check fails
+  // there and its report hangs.  The emulator without sanitizers and the
+  // sanitizers without the emulator both run this.
+  if (!std::string(J6PLAY_RUNNER).empty()) GTEST_SKIP() << "AddressSanitizer under an emulator";
+#endif
   // The densest ordinary song the reader takes, 4 MiB of notes one tick
   // apart: its printed score fits the score reader's limit and reads back.
   std::string notes = smf_event(0, {0x90, 60, 100});
@@ -292,16 +312,6 @@ TEST_F(J6playHostile, PrintedScoresReadBackWhateverTheProjectPaths) {
     EXPECT_EQ(starved.err, "j6play: out of memory\n");
   }
 #endif
-  // A broken escape is refused on its line, named by its file (escaped as
-  // any name in a message) or as standard input.
-  const fs::path bad_score = write_score("render 1\nproject a\\q\n", "bad\tscore.txt");
-  const std::string says = ":2: project path 'a\\\\q': a backslash starts \\\\ or \\xNN\n";
-  const run_result bad = run(q(bad_score));
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, (dir / "bad\\x09score.txt").string() + says);
-  const run_result piped = run("- < " + q(bad_score));
-  EXPECT_EQ(piped.status, 2);
-  EXPECT_EQ(piped.err, "standard input" + says);
 }
 
 TEST_F(J6playHostile, ProjectToolRefusalsAndStandardOutput) {
