@@ -10,9 +10,11 @@
 
 #include <cstdint>
 
+#include "fixed_point.h"
+
 inline constexpr uint32_t div_small_magic(uint32_t d) { return static_cast<uint32_t>((0x100000000ull + d - 1) / d); }
 inline int32_t div_small(int32_t x, uint32_t d) {
-  const uint32_t a = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+  const uint32_t a = mag32(x);
   const uint32_t q = static_cast<uint32_t>((uint64_t{a} * div_small_magic(d)) >> 32);
   return x < 0 ? -static_cast<int32_t>(q) : static_cast<int32_t>(q);
 }

@@ -42,20 +42,6 @@ void frame_scalar(j6_engine* e, const space_params* p, int32_t* left, int32_t* r
 
 // ---- SSE2 -------------------------------------------------------------------
 
-inline __m128i div_small4(__m128i x, uint32_t magic) {
-  const __m128i sign = _mm_srai_epi32(x, 31);
-  const __m128i a = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
-  const __m128i m = _mm_set1_epi32(static_cast<int>(magic));
-  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, m), 32);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), m);
-  const __m128i q = _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
-  return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
-}
-
-inline __m128i div4_trunc4(__m128i x) {  // trunc(x / 4)
-  return _mm_srai_epi32(_mm_add_epi32(x, _mm_srli_epi32(_mm_srai_epi32(x, 31), 30)), 2);
-}
-
 }  // namespace
 
 void echo_chunk_sse2(j6_engine* e, const space_params* p, int32_t* left, int32_t* right, int32_t* sum, uint32_t n) {
@@ -76,7 +62,7 @@ void echo_chunk_sse2(j6_engine* e, const space_params* p, int32_t* left, int32_t
     store4(sum + j, s);
     const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(e->delay_line + r));
     const __m128i tap = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
-    const __m128i wr = _mm_add_epi32(div_small4(mul_low4(tap, fb), k130), div4_trunc4(s));
+    const __m128i wr = _mm_add_epi32(div_small4(mul_low4(tap, fb), k130), div_pow2_4(s, 2));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(e->delay_line + w), _mm_packs_epi32(wr, wr));
     const __m128i el = div_small4(mul_low4(div_small4(mul_low4(tap, kl), k100), level), k100);
     const __m128i er = div_small4(mul_low4(div_small4(mul_low4(tap, kr), k100), level), k100);
@@ -100,10 +86,10 @@ void echo_chunk_sse2(j6_engine* e, const space_params* p, int32_t* left, int32_t
     }
     const uint32_t w = (c.pos + j) & kEchoMask;
     const uint32_t r = (w - c.delay) & kEchoMask;
-    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + j));
-    const __m256i rt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + j));
+    const __m256i l = load8(left + j);
+    const __m256i rt = load8(right + j);
     const __m256i s = _mm256_add_epi32(l, rt);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + j), s);
+    store8(sum + j, s);
     const __m256i tap =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e->delay_line + r)));
     const __m256i wr = _mm256_add_epi32(div_small8(_mm256_mullo_epi32(tap, fb), k130), div_pow2_8(s, 2));
@@ -112,8 +98,8 @@ void echo_chunk_sse2(j6_engine* e, const space_params* p, int32_t* left, int32_t
     _mm_storeu_si128(reinterpret_cast<__m128i*>(e->delay_line + w), _mm256_castsi256_si128(packed));
     const __m256i el = div_small8(_mm256_mullo_epi32(div_small8(_mm256_mullo_epi32(tap, kl), k100), level), k100);
     const __m256i er = div_small8(_mm256_mullo_epi32(div_small8(_mm256_mullo_epi32(tap, kr), k100), level), k100);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + j), _mm256_add_epi32(l, el));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + j), _mm256_add_epi32(rt, er));
+    store8(left + j, _mm256_add_epi32(l, el));
+    store8(right + j, _mm256_add_epi32(rt, er));
     e->delay_pos += 8;
   }
   for (; j < n; ++j) frame_scalar(e, p, left, right, sum, j);

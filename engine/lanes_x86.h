@@ -24,6 +24,21 @@ inline __m128i mul_low4(__m128i a, __m128i w) {
 inline __m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store4(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// trunc(x / 2^k) and div_small in four lanes, the SSE2 twins of
+// div_pow2_8 and div_small8 below.
+inline __m128i div_pow2_4(__m128i x, int k) {
+  return _mm_srai_epi32(_mm_add_epi32(x, _mm_srli_epi32(_mm_srai_epi32(x, 31), 32 - k)), k);
+}
+inline __m128i div_small4(__m128i x, uint32_t magic) {
+  const __m128i sign = _mm_srai_epi32(x, 31);
+  const __m128i a = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+  const __m128i m = _mm_set1_epi32(static_cast<int>(magic));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, m), 32);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), m);
+  const __m128i q = _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+  return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+}
+
 [[gnu::target("avx2")]] inline __m256i load8(const int32_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
