@@ -212,16 +212,17 @@ void find_control_row(organ* o) {
   o->control_row = first;
 }
 
+// The data of the host feature `uri`, or null when the host lacks it.
+void* feature(const LV2_Feature* const* features, const char* uri) {
+  for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+    if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+  return nullptr;
+}
+
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
-  const LV2_URID_Map* map = nullptr;
-  LV2_Log_Log* log = nullptr;
-  const LV2_Worker_Schedule* schedule = nullptr;
-  for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
-    if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>(features[i]->data);
-    if (std::strcmp(features[i]->URI, LV2_LOG__log) == 0) log = static_cast<LV2_Log_Log*>(features[i]->data);
-    if (std::strcmp(features[i]->URI, LV2_WORKER__schedule) == 0)
-      schedule = static_cast<const LV2_Worker_Schedule*>(features[i]->data);
-  }
+  const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+  auto* log = static_cast<LV2_Log_Log*>(feature(features, LV2_LOG__log));
+  const auto* schedule = static_cast<const LV2_Worker_Schedule*>(feature(features, LV2_WORKER__schedule));
   if (map == nullptr) return nullptr;
 
   auto* o = new (std::nothrow) organ();
@@ -285,12 +286,18 @@ void connect_port(LV2_Handle h, uint32_t port, void* data) {
   }
 }
 
-void activate(LV2_Handle h) {
-  auto* o = static_cast<organ*>(h);
-  report_drops(o);
+// The timeline from its start, as on activation.  Real-time safe: a new
+// timing chosen inside run() restarts it too.
+void restart(organ* o) {
   core_restart(&o->core);
   bridge_restart(&o->bridge, core_delay(&o->core));
   o->host_time = 0;
+}
+
+void activate(LV2_Handle h) {
+  auto* o = static_cast<organ*>(h);
+  report_drops(o);
+  restart(o);
 }
 
 // A new timing starts the timeline again, as activation does: the two
@@ -298,7 +305,7 @@ void activate(LV2_Handle h) {
 void set_timing(organ* o, int32_t timing) {
   o->core.timing = timing == 1 ? plugin_timing::sample_accurate : plugin_timing::blocks;
   o->seen[J6_PORT_TIMING] = timing;
-  activate(o);
+  restart(o);
 }
 
 // A control whose float is no longer the one last read, as bits: queued
@@ -489,12 +496,6 @@ void cleanup(LV2_Handle h) {
   delete o;
 }
 
-const void* feature(const LV2_Feature* const* features, const char* uri) {
-  for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
-    if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
-  return nullptr;
-}
-
 LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
                       const LV2_Feature* const* features) {
   auto* o = static_cast<organ*>(h);
@@ -603,7 +604,7 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
     // fresh instance: a host that loads its default state and then sets
     // controls (jalv -c) plays those controls.
     core_init(&o->core);
-    activate(o);
+    restart(o);
     ports_at_power_on(o);
     restore_map(o, retrieve, handle, features);
     publish(o);

@@ -64,6 +64,11 @@ TEST(PluginFlood, WithoutAWorkerTheNextNonRealTimeCallLogsTheDrops) {
   const after_flood r = play_flood(in, 30);
   EXPECT_EQ(r.sounding_frames_last_second, 0u);
   EXPECT_EQ(in.services.log, "") << "logged from inside run()";
+  // A new timing chosen on its control restarts the timeline inside run(),
+  // which must not log either.
+  in.set_control(static_cast<uint32_t>(port_index("timing")), 1.0f);
+  in.run(kCycle, {});
+  EXPECT_EQ(in.services.log, "") << "logged from inside run() on a new timing";
   save_state(in);
   EXPECT_NE(in.services.log.find(std::to_string(kDropped) + " MIDI events dropped (" + std::to_string(kDropped) +
                                  " so far)"),
