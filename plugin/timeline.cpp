@@ -140,7 +140,10 @@ bool core_queue_midi(plugin_core* core, uint64_t frame, const uint8_t* bytes, ui
   ev.frame = frame;
   ev.size = static_cast<uint8_t>(size);
   std::memcpy(ev.data, bytes, size);
-  return queue(core, ev, midi_ends_sound(core->midi.map, bytes, size));
+  // What a message does to the sound (a look through the map) matters only
+  // for the places kept for the messages that end it.
+  const bool reserved = core->event_count >= J6_PLUGIN_EVENTS - J6_PLUGIN_RELEASE_SLOTS;
+  return queue(core, ev, reserved && midi_ends_sound(core->midi.map, bytes, size));
 }
 
 bool core_queue_port(plugin_core* core, uint64_t frame, uint32_t port, int32_t value) {
