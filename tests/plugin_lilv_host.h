@@ -222,6 +222,12 @@ struct instance {
       std::memcpy(ev + 1, m.bytes, m.size);
       seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + m.size);
     }
+    return run_input(frames);
+  }
+
+  // run() over the input already in place, the allocations inside it
+  // counted, then the work it scheduled.
+  uint64_t run_input(uint32_t frames) {
     uint64_t allocations = 0;
     {
       alloc_watch watch;
@@ -263,14 +269,7 @@ struct instance {
     lv2_atom_forge_path(&forge, path.c_str(), static_cast<uint32_t>(path.size()));
     lv2_atom_forge_pop(&forge, &obj_frame);
     lv2_atom_forge_pop(&forge, &seq_frame);
-    uint64_t allocations = 0;
-    {
-      alloc_watch watch;
-      lilv_instance_run(inst, frames);
-      allocations = watch.count();
-    }
-    do_work();
-    return allocations;
+    return run_input(frames);
   }
 
   const LV2_State_Interface* state() const {
