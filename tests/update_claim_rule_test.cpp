@@ -17,12 +17,11 @@
 #include "ota_update.h"
 #include "trusted_loader.h"
 #include "update_run_rig.h"
+#include "update_run_stage.h"
 #include "update_stage_gen.h"
 #include "xorshift32.h"
 
 namespace {
-
-uint8_t* at(uint32_t address) { return stage + (address - J6_STAGE_BASE); }
 
 constexpr uint32_t record_sector = 0xE4000;
 constexpr uint32_t commit_at = 0xE4F00, commit_end = 0xE4F70, owner_at = 0xE4F80, owner_end = 0xE4F90;
@@ -133,7 +132,7 @@ void expect_claim_as_model(const std::string& what) {
   EXPECT_EQ(claim_takes(), want) << what << (want ? ": the model takes it" : ": the model refuses it");
 }
 
-void put_tag(const uint8_t* tag) { std::memcpy(at(owner_at), tag, J6_OWNER_BYTES); }
+void put_tag(const uint8_t* tag) { std::memcpy(stage_at(owner_at), tag, J6_OWNER_BYTES); }
 
 // The known release's loader without the loader tag: a body of its length
 // whose last two bytes are chosen so that its CRC is the release's, so that
@@ -194,16 +193,16 @@ TEST(UpdateClaimRule, TakesEachPatternAtEverySlotEdgeAndNoOther) {
   const uint8_t values[] = {0x00, 0x01, 0x0C, 0x0F, 0x32, 0x33, 0x41, 0x7F, 0xFE, 0xFF};
   const std::function<void()> bases[] = {
       [] {},                                             // blank
-      [] { put_tag(kest_ota_old_owner); *at(owner_at) = 0xFF; },  // part of the previous tag
+      [] { put_tag(kest_ota_old_owner); *stage_at(owner_at) = 0xFF; },  // part of the previous tag
       [] {                                               // the built-in loader under a foreign tag
         gen_write_stage({GEN_TAG_FOREIGN, GEN_HEADER_VALID, GEN_BODY_BUILTIN, GEN_COMMIT_OWN, 1});
       },
       [] {                                               // a tagged loader, its record withdrawn
         gen_write_stage({GEN_TAG_FOREIGN, GEN_HEADER_VALID, GEN_BODY_TAGGED_9000, GEN_COMMIT_OWN, 1});
-        at(commit_at)[0] = at(commit_at)[1] = 0;
+        stage_at(commit_at)[0] = stage_at(commit_at)[1] = 0;
       },
       [] {                                               // blank but for a withdrawn record
-        std::memset(at(commit_at), 0, J6_COMMIT_BYTES);
+        std::memset(stage_at(commit_at), 0, J6_COMMIT_BYTES);
       },
   };
   uint32_t cases = 0, taken = 0;
@@ -212,7 +211,7 @@ TEST(UpdateClaimRule, TakesEachPatternAtEverySlotEdgeAndNoOther) {
       for (const uint8_t v : values) {
         prepare([&] {
           bases[b]();
-          *at(a) = v;
+          *stage_at(a) = v;
         });
         char what[64];
         std::snprintf(what, sizeof what, "base %u, 0x%02X at 0x%05X", b, v, a);
@@ -233,10 +232,10 @@ TEST(UpdateClaimRule, AnUntaggedKnownLoaderIsRecognisedByItsCrcAlone) {
   const std::vector<uint8_t> body = untagged_known_loader();
   for (const bool changed : {false, true}) {
     prepare([&] {
-      std::memcpy(at(J6_STAGE_BODY_AT), body.data(), body.size());
-      if (changed) *at(J6_STAGE_BODY_AT + 100) ^= 0x01;
-      j6_stage_header_build(at(J6_STAGE_HEADER_AT), J6_STAGE_HEADER_BYTES + J6_OTA_KNOWN_LOADER_LENGTH);
-      j6_commit_record_build(at(J6_COMMIT_AT), J6_IDENTITY_OWN);
+      std::memcpy(stage_at(J6_STAGE_BODY_AT), body.data(), body.size());
+      if (changed) *stage_at(J6_STAGE_BODY_AT + 100) ^= 0x01;
+      j6_stage_header_build(stage_at(J6_STAGE_HEADER_AT), J6_STAGE_HEADER_BYTES + J6_OTA_KNOWN_LOADER_LENGTH);
+      j6_commit_record_build(stage_at(J6_COMMIT_AT), J6_IDENTITY_OWN);
       put_tag(reinterpret_cast<const uint8_t*>("FOREIGN-OTA-STAG"));
     });
     EXPECT_EQ(claim_takes(), !changed) << (changed ? "a byte changed" : "the untagged known loader");
@@ -264,8 +263,8 @@ TEST(UpdateClaimRule, ATagsLastByteDecides) {
   for (const row& r : rows) {
     prepare([&] {
       put_tag(r.tag);
-      *at(owner_end - 1) = r.last;
-      if (r.stray) *at(0xE2345) = 0x7F;
+      *stage_at(owner_end - 1) = r.last;
+      if (r.stray) *stage_at(0xE2345) = 0x7F;
     });
     char what[96];
     std::snprintf(what, sizeof what, "%.15s ending 0x%02X over %s", reinterpret_cast<const char*>(r.tag), r.last,
@@ -290,7 +289,7 @@ TEST(UpdateClaimRule, TheBlankChecksSlotsEndWhereTheSlotsEnd) {
       {0xE3FFF, 0x00, false},       {record_sector, 0x00, true},  {record_sector, 0x7F, false},
   };
   for (const row& r : rows) {
-    prepare([&] { *at(r.address) = r.value; });
+    prepare([&] { *stage_at(r.address) = r.value; });
     char what[48];
     std::snprintf(what, sizeof what, "0x%02X at 0x%05X", r.value, r.address);
     EXPECT_EQ(claim_takes(), r.taken) << what;
@@ -331,9 +330,9 @@ TEST(UpdateClaimRule, AStageUnderAForeignTagWithAnotherOwnersRecordIsRefusedUnto
   };
   for (const row& r : rows) {
     rig_power_up(plain());
-    j6_stage_header_build(at(J6_STAGE_HEADER_AT), J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES);
-    std::memcpy(at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES);
-    r.commit(at(J6_COMMIT_AT));
+    j6_stage_header_build(stage_at(J6_STAGE_HEADER_AT), J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES);
+    std::memcpy(stage_at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES);
+    r.commit(stage_at(J6_COMMIT_AT));
     put_tag(reinterpret_cast<const uint8_t*>("FOREIGN-OTA-STAG"));
     rig_reboot();
     const std::vector<uint8_t> before(stage, stage + J6_STAGE_BYTES);

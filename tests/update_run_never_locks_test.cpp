@@ -10,11 +10,10 @@
 #include "ota_update.h"
 #include "trusted_loader.h"
 #include "update_run_rig.h"
+#include "update_run_stage.h"
 #include "update_stage_gen.h"
 
 namespace {
-
-uint8_t* at(uint32_t address) { return stage + (address - J6_STAGE_BASE); }
 
 struct example {
   const char* name;
@@ -80,9 +79,9 @@ uint32_t operation_of(bool erase, std::vector<uint8_t>& container, const std::ve
 // the run staged, or exactly what was there before.
 bool committed_over_partial(const std::vector<uint8_t>& before) {
   uint32_t length = 0;
-  if (!j6_stage_header_check(stage, &length) || !j6_commit_record_check(at(J6_COMMIT_AT))) return false;
+  if (!j6_stage_header_check(stage, &length) || !j6_commit_record_check(stage_at(J6_COMMIT_AT))) return false;
   const bool builtin = length == J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES &&
-                       std::memcmp(at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES) == 0;
+                       std::memcmp(stage_at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES) == 0;
   const bool as_before = length <= J6_STAGE_BYTES && std::memcmp(stage, before.data(), length) == 0;
   return !builtin && !as_before;
 }
@@ -108,8 +107,8 @@ void expect_updated_after(const std::string& what, std::vector<uint8_t>& contain
   rig_reboot();  // the sector replaced, the host willing
   EXPECT_EQ(j6_ota_update(), 0) << what << " (run 1 gave " << rc1 << "): the device can no longer be updated";
   EXPECT_EQ(commits, 1u) << what;
-  EXPECT_EQ(std::memcmp(at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES), 0) << what;
-  EXPECT_EQ(std::memcmp(at(J6_OWNER_AT), kest_ota_owner, J6_OWNER_BYTES), 0) << what;
+  EXPECT_EQ(std::memcmp(stage_at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES), 0) << what;
+  EXPECT_EQ(std::memcmp(stage_at(J6_OWNER_AT), kest_ota_owner, J6_OWNER_BYTES), 0) << what;
   EXPECT_TRUE(rig_boot_intact()) << what;
   EXPECT_EQ(ota_emu_violations, 0u) << what << ": " << ota_emu_first_violation;
 }

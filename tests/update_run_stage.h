@@ -10,6 +10,9 @@
 #include "ota_emu.h"
 #include "ota_pack.h"
 
+// The stage byte at a flash address of the stage region.
+inline uint8_t* stage_at(uint32_t address) { return stage + (address - J6_STAGE_BASE); }
+
 // The fuzz harness chooses a kind by its number.
 enum class rig_stage_kind {
   blank = 0,

@@ -16,10 +16,9 @@
 #include "ota_update.h"
 #include "trusted_loader.h"
 #include "update_run_rig.h"
+#include "update_run_stage.h"
 
 namespace {
-
-uint8_t* at(uint32_t address) { return stage + (address - J6_STAGE_BASE); }
 
 bool stage_blank() {
   for (uint8_t b : stage) {
@@ -49,12 +48,12 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
   // The longest loader a stage holds: its staged length is the largest a
   // stage header may name.
   static std::vector<uint8_t> longest = rig_pack({"--loader-size", std::to_string(J6_STAGE_BODY_MAX)});
-  const auto tag = [](const uint8_t* t, uint32_t n) { std::memcpy(at(J6_OWNER_AT), t, n); };
-  const auto foreign_tag = [] { std::memcpy(at(J6_OWNER_AT), "FOREIGN-OTA-STAG", J6_OWNER_BYTES); };
+  const auto tag = [](const uint8_t* t, uint32_t n) { std::memcpy(stage_at(J6_OWNER_AT), t, n); };
+  const auto foreign_tag = [] { std::memcpy(stage_at(J6_OWNER_AT), "FOREIGN-OTA-STAG", J6_OWNER_BYTES); };
   const auto stale = [] { stale_from(plain); };
   const auto interrupted_claim = [stale] {  // the record sector erased by a claim of ours, power lost
     stale();
-    std::memset(at(J6_STAGE_RECORD_SECTOR), 0xFF, J6_STAGE_SECTOR_BYTES);
+    std::memset(stage_at(J6_STAGE_RECORD_SECTOR), 0xFF, J6_STAGE_SECTOR_BYTES);
   };
   const claim_case cases[] = {
       {"blank", [] {}, 0},
@@ -62,7 +61,7 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
       {"previous tag", [&] { tag(kest_ota_old_owner, J6_OWNER_BYTES); }, 0},
       {"legacy tag", [&] { tag(j6_legacy_torvex_owner, J6_OWNER_BYTES); }, 0},
       {"foreign tag over a blank stage", foreign_tag, J6_OTA_STAGE_NOT_OURS},
-      {"one stray byte", [] { *at(0xE2345) = 0x7F; }, J6_OTA_STAGE_NOT_OURS},
+      {"one stray byte", [] { *stage_at(0xE2345) = 0x7F; }, J6_OTA_STAGE_NOT_OURS},
       {"built-in loader under a foreign tag",
        [&] {
          rig_stage(rig_stage_kind::builtin_unmarked);
@@ -74,14 +73,14 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
       {"family stage whose header names LOADER.BIX",  // every byte of the name counts
        [stale] {
          stale();
-         *at(J6_STAGE_HEADER_AT + J6_STAGE_HDR_NAME_AT + 9) = 'X';
-         ota_crc_field_put(at(J6_STAGE_HEADER_AT), J6_STAGE_HEADER_BYTES);
+         *stage_at(J6_STAGE_HEADER_AT + J6_STAGE_HDR_NAME_AT + 9) = 'X';
+         ota_crc_field_put(stage_at(J6_STAGE_HEADER_AT), J6_STAGE_HEADER_BYTES);
        },
        J6_OTA_STAGE_NOT_OURS},
       {"family stage with a broken commit record",
        [stale] {
          stale();
-         *at(J6_COMMIT_AT + 2) = 0x0C;
+         *stage_at(J6_COMMIT_AT + 2) = 0x0C;
        },
        J6_OTA_STAGE_NOT_OURS},
       {"family header and loader, record sector erased", interrupted_claim, 0},
@@ -102,34 +101,34 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
       {"family header and loader, commit record partly erased, foreign tag",
        [stale] {
          stale();
-         for (uint32_t i = 0; i < J6_COMMIT_BYTES; i += 3) *at(J6_COMMIT_AT + i) = 0xFF;
+         for (uint32_t i = 0; i < J6_COMMIT_BYTES; i += 3) *stage_at(J6_COMMIT_AT + i) = 0xFF;
        },
        0},
       {"the same, its loader lacking the tag",
        [] {
          stale_from(untagged);
-         for (uint32_t i = 0; i < J6_COMMIT_BYTES; i += 3) *at(J6_COMMIT_AT + i) = 0xFF;
+         for (uint32_t i = 0; i < J6_COMMIT_BYTES; i += 3) *stage_at(J6_COMMIT_AT + i) = 0xFF;
        },
        J6_OTA_STAGE_NOT_OURS},
       {"blank but for bits of a commit record torn twice",
        [] {
          uint8_t r[J6_COMMIT_BYTES];
          j6_commit_record_build(r, J6_IDENTITY_FOREIGN);
-         for (uint32_t i = 56; i < J6_COMMIT_BYTES; ++i) *at(J6_COMMIT_AT + i) = static_cast<uint8_t>(r[i] | 0xF0);
+         for (uint32_t i = 56; i < J6_COMMIT_BYTES; ++i) *stage_at(J6_COMMIT_AT + i) = static_cast<uint8_t>(r[i] | 0xF0);
        },
        0},
       {"blank but for a commit record byte no family record has",
-       [] { *at(J6_COMMIT_AT + 2) = 0x0C; },
+       [] { *stage_at(J6_COMMIT_AT + 2) = 0x0C; },
        J6_OTA_STAGE_NOT_OURS},
       {"blank but for part of the legacy tag",
        [&] {
          tag(j6_legacy_torvex_owner, J6_OWNER_BYTES);
-         for (uint32_t i = 0; i < J6_OWNER_BYTES; i += 2) *at(J6_OWNER_AT + i) = 0xFF;
+         for (uint32_t i = 0; i < J6_OWNER_BYTES; i += 2) *stage_at(J6_OWNER_AT + i) = 0xFF;
        },
        0},
       {"blank but for half of our tag", [&] { tag(kest_ota_owner, J6_OWNER_BYTES / 2); }, 0},
       {"blank but for a tag slot that is not ours",
-       [] { std::memset(at(J6_OWNER_AT), 0x00, J6_OWNER_BYTES); },
+       [] { std::memset(stage_at(J6_OWNER_AT), 0x00, J6_OWNER_BYTES); },
        J6_OTA_STAGE_NOT_OURS},
   };
   for (const claim_case& c : cases) {
@@ -146,7 +145,7 @@ TEST(UpdateRunClaim, EachStageContentIsTakenOrRefusedAsItsOwnerAllows) {
       EXPECT_EQ(std::memcmp(stage, before.data(), J6_STAGE_BYTES), 0) << c.name << ": refused stage was changed";
     } else {
       EXPECT_EQ(commits, 1u) << c.name;
-      EXPECT_EQ(std::memcmp(at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES), 0) << c.name;
+      EXPECT_EQ(std::memcmp(stage_at(J6_STAGE_BODY_AT), j6_trusted_loader, J6_TRUSTED_LOADER_BYTES), 0) << c.name;
     }
   }
 }
@@ -173,7 +172,7 @@ TEST(UpdateRunKnownRelease, ItsLoaderIsStagedFromTheLinkAsTheDevicesOwn) {
   ASSERT_EQ(j6_ota_update(), 0);
   EXPECT_EQ(j6_staged_foreign_loader, 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(committed + J6_COMMIT_IDENTITY_AT), J6_IDENTITY_OWN);
-  EXPECT_EQ(std::memcmp(at(J6_STAGE_BODY_AT), c.data() + r.loader_offset + 32, r.loader_body_length), 0);
+  EXPECT_EQ(std::memcmp(stage_at(J6_STAGE_BODY_AT), c.data() + r.loader_offset + 32, r.loader_body_length), 0);
 
   // The same loader with another application is checked like any other
   // loader and staged as foreign.
@@ -228,7 +227,7 @@ TEST(UpdateRunPlatform, FlashOnlyClearsBitsAndFaultsStrikeWhereTheyShould) {
   ASSERT_EQ(ota_prog(0xE2000, &f0, 1), 0);
   EXPECT_EQ(ota_prog(0xE2000, &x0f, 1), -1);
   EXPECT_EQ(ota_prog(0xE2000, &zero, 1), 0);
-  EXPECT_EQ(*at(0xE2000), 0x00);
+  EXPECT_EQ(*stage_at(0xE2000), 0x00);
   EXPECT_EQ(writes, 2u);
   EXPECT_EQ(ota_prog(0x01000, &zero, 1), -1);       // boot region
   EXPECT_EQ(ota_prog(0xE4FFF, &zero, 2), -1);       // runs past the stage
@@ -239,14 +238,14 @@ TEST(UpdateRunPlatform, FlashOnlyClearsBitsAndFaultsStrikeWhereTheyShould) {
   EXPECT_EQ(ota_fread(0x3FFF, &b, 2), -1);
 
   readback_corrupt = 1;
-  *at(0xE0020) = 0x55;
+  *stage_at(0xE0020) = 0x55;
   ASSERT_EQ(ota_prog(0xE3000, &zero, 1), 0);  // the third successful program
   EXPECT_EQ(ota_fread(0xE0020, &b, 1), 0);
   EXPECT_EQ(b, 0x45);
   EXPECT_EQ(ota_fread(0xE0020, &b, 1), 0);
   EXPECT_EQ(b, 0x45);
-  EXPECT_EQ(*at(0xE0020), 0x55);
-  *at(0xE2000) = 0x66;
+  EXPECT_EQ(*stage_at(0xE0020), 0x55);
+  *stage_at(0xE2000) = 0x66;
   EXPECT_EQ(ota_fread(0xE2000, &b, 1), 0);
   EXPECT_EQ(b, 0x66);
 
@@ -254,7 +253,7 @@ TEST(UpdateRunPlatform, FlashOnlyClearsBitsAndFaultsStrikeWhereTheyShould) {
   EXPECT_EQ(ota_erase(0xE0000), 0);
   EXPECT_EQ(ota_erase(0xE1000), 0);
   EXPECT_EQ(ota_erase(0xE2000), -1);
-  EXPECT_EQ(*at(0xE2000), 0x66);
+  EXPECT_EQ(*stage_at(0xE2000), 0x66);
   EXPECT_EQ(erases, 2u);
 }
 
@@ -274,7 +273,7 @@ TEST(UpdateRunPlatform, NorTearsLeaveSubsetsAndAWornSectorFailsEveryTime) {
     ASSERT_EQ(ota_prog(0xE2000, data, sizeof data), -1);
     uint32_t cleared = 0, wanted = 0;
     for (uint32_t i = 0; i < sizeof data; ++i) {
-      const uint8_t old = 0xFF, got = *at(0xE2000 + i), target = data[i];
+      const uint8_t old = 0xFF, got = *stage_at(0xE2000 + i), target = data[i];
       ASSERT_EQ(got & target, target) << "seed " << seed << " byte " << i << ": a bit cleared that was not cleared";
       ASSERT_EQ(got | old, old) << "seed " << seed << " byte " << i << ": a bit set";
       cleared += static_cast<uint32_t>(__builtin_popcount(old & ~got));
@@ -285,12 +284,12 @@ TEST(UpdateRunPlatform, NorTearsLeaveSubsetsAndAWornSectorFailsEveryTime) {
     some = some || (cleared > 0 && cleared < wanted);
     EXPECT_EQ(writes, 0u);
     ota_emu_power_on();
-    for (uint32_t i = 0; i < J6_STAGE_SECTOR_BYTES; ++i) *at(0xE3000 + i) = static_cast<uint8_t>(i);
+    for (uint32_t i = 0; i < J6_STAGE_SECTOR_BYTES; ++i) *stage_at(0xE3000 + i) = static_cast<uint8_t>(i);
     ota_emu_cut_at = ota_emu_flash_ops + 1;
     ota_emu_cut_kind = ota_cut::nor;
     ASSERT_EQ(ota_erase(0xE3000), -1);
     for (uint32_t i = 0; i < J6_STAGE_SECTOR_BYTES; ++i) {
-      ASSERT_TRUE(*at(0xE3000 + i) == 0xFF || *at(0xE3000 + i) == static_cast<uint8_t>(i)) << "seed " << seed;
+      ASSERT_TRUE(*stage_at(0xE3000 + i) == 0xFF || *stage_at(0xE3000 + i) == static_cast<uint8_t>(i)) << "seed " << seed;
     }
   }
   EXPECT_TRUE(none && all && some) << "tears met: none " << none << ", all " << all << ", some " << some;
@@ -301,15 +300,15 @@ TEST(UpdateRunPlatform, NorTearsLeaveSubsetsAndAWornSectorFailsEveryTime) {
   ota_emu_worn = ota_wear::program;
   const uint8_t zero[2] = {0, 0};
   EXPECT_EQ(ota_prog(0xE0FFF, zero, 2), -1);  // touches the worn sector by one byte
-  EXPECT_EQ(*at(0xE0FFF), 0xFF);
+  EXPECT_EQ(*stage_at(0xE0FFF), 0xFF);
   EXPECT_EQ(ota_prog(0xE1800, zero, 1), -1);
   EXPECT_EQ(ota_prog(0xE0FFE, zero, 2), 0);
   EXPECT_EQ(ota_erase(0xE1000), 0);  // worn for programming only
   ota_emu_worn = ota_wear::erase;
-  *at(0xE1000) = 0;
+  *stage_at(0xE1000) = 0;
   EXPECT_EQ(ota_erase(0xE1000), -1);
   EXPECT_EQ(ota_erase(0xE1000), -1);
-  EXPECT_EQ(*at(0xE1000), 0);
+  EXPECT_EQ(*stage_at(0xE1000), 0);
   EXPECT_EQ(ota_emu_worn_hits, 4u);
   EXPECT_EQ(ota_emu_flash_ops, 6u);  // every attempt counts, so that a cut can fall on it
 }

@@ -60,11 +60,9 @@ struct random_bytes {
   }
 };
 
-uint8_t* slot(uint32_t address) { return stage + (address - J6_STAGE_BASE); }
-
 // `tag` with some of the bits it clears raised, at least one.
 void part_of(const uint8_t* tag, random_bytes& r) {
-  uint8_t* t = slot(J6_OWNER_AT);
+  uint8_t* t = stage_at(J6_OWNER_AT);
   bool raised = false;
   for (uint32_t i = 0; i < J6_OWNER_BYTES; ++i) {
     t[i] = static_cast<uint8_t>(tag[i] | (r.next() & r.next()));
@@ -75,7 +73,7 @@ void part_of(const uint8_t* tag, random_bytes& r) {
 
 void write_tag(const gen_stage& g) {
   random_bytes r(g.seed, 1);
-  uint8_t* t = slot(J6_OWNER_AT);
+  uint8_t* t = stage_at(J6_OWNER_AT);
   switch (g.tag) {
     case GEN_TAG_CURRENT: std::memcpy(t, kest_ota_owner, J6_OWNER_BYTES); break;
     case GEN_TAG_PREVIOUS: std::memcpy(t, kest_ota_old_owner, J6_OWNER_BYTES); break;
@@ -104,23 +102,23 @@ uint32_t write_body(const gen_stage& g) {
     case GEN_BODY_ERASED: return J6_STAGE_HEADER_BYTES + J6_TRUSTED_LOADER_BYTES;
     default: {
       random_bytes r(g.seed, 2);
-      r.fill(slot(J6_STAGE_BODY_AT), garbage_body_bytes);
+      r.fill(stage_at(J6_STAGE_BODY_AT), garbage_body_bytes);
       return J6_STAGE_HEADER_BYTES + garbage_body_bytes;
     }
   }
   const uint32_t n = static_cast<uint32_t>(source->size());
-  std::memcpy(slot(J6_STAGE_BODY_AT), source->data(), n);
+  std::memcpy(stage_at(J6_STAGE_BODY_AT), source->data(), n);
   const uint32_t end = J6_STAGE_BODY_AT + n;
   if (g.body == GEN_BODY_BUILTIN_CUT || g.body == GEN_BODY_TAGGED_9000_CUT || g.body == GEN_BODY_KNOWN_CUT) {
     const uint32_t sector_1 = J6_STAGE_BASE + J6_STAGE_SECTOR_BYTES;
-    if (end > sector_1) std::memset(slot(sector_1), 0xFF, end - sector_1);
+    if (end > sector_1) std::memset(stage_at(sector_1), 0xFF, end - sector_1);
   }
-  if (g.body == GEN_BODY_BUILTIN_LAST_BYTE) *slot(end - 1) ^= 0x01;
+  if (g.body == GEN_BODY_BUILTIN_LAST_BYTE) *stage_at(end - 1) ^= 0x01;
   return J6_STAGE_HEADER_BYTES + n;
 }
 
 void write_header(const gen_stage& g, uint32_t staged_length) {
-  uint8_t* h = slot(J6_STAGE_HEADER_AT);
+  uint8_t* h = stage_at(J6_STAGE_HEADER_AT);
   switch (g.header) {
     case GEN_HEADER_VALID: j6_stage_header_build(h, staged_length); break;
     case GEN_HEADER_CRC_BROKEN:
@@ -133,7 +131,7 @@ void write_header(const gen_stage& g, uint32_t staged_length) {
 }
 
 void write_commit(const gen_stage& g) {
-  uint8_t* c = slot(J6_COMMIT_AT);
+  uint8_t* c = stage_at(J6_COMMIT_AT);
   random_bytes r(g.seed, 4);
   switch (g.commit) {
     case GEN_COMMIT_OWN: j6_commit_record_build(c, J6_IDENTITY_OWN); break;
