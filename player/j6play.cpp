@@ -24,7 +24,6 @@
 // output file is left behind by a run that fails.
 #include "host_checks.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -186,11 +185,9 @@ int run(int argc, char** argv) {
       if (!value(&save_path)) return usage("--save-project needs a file name");
     } else if (arg == "--blocks") {
       std::string n;
+      uint64_t v = 0;
       if (!value(&n)) return usage("--blocks needs a number of frames");
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long v = std::strtoul(n.c_str(), &end, 10);
-      if (n.empty() || n[0] < '0' || n[0] > '9' || *end != '\0' || errno != 0 || v < 1 || v > kMaxBlocks)
+      if (parse_number(n, kMaxBlocks, &v) != number_read::ok || v == 0)
         return usage(("--blocks takes 1.." + std::to_string(kMaxBlocks) + " frames, not " + printable(n)).c_str());
       blocks = static_cast<uint32_t>(v);
     } else if (arg == "--print-score") {

@@ -173,17 +173,18 @@ TEST(J6playBlocks, LinesReportTheBlocksTheyEndIn) {
   EXPECT_EQ(p.lines, want);
 }
 
-// The option as the program takes it: a count of frames in 1..65536, and
-// the example song played on it renders the whole song.
+// The option as the program takes it: a count of frames in 1..65536,
+// written as the other numbers of the host tools are (decimal or 0x-hex),
+// and the example song played on it renders the whole song.
 TEST_F(J6playProgram, BlocksOptionTakesACountOfFrames) {
   const fs::path score = write_score("on 60 0 100 1\nrender 1000\n");
-  for (const char* bad : {"0", "65537", "x", "64x", "-1", ""}) {
+  for (const char* bad : {"0", "65537", "x", "64x", "-1", "+1", " 1", "0x", "0x10001", ""}) {
     const run_result r = run(std::string("--blocks '") + bad + "' " + q(score));
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.err.find("--blocks takes 1..65536 frames"), std::string::npos) << bad << ": " << r.err;
   }
   EXPECT_EQ(run("--blocks").status, 2);
-  for (const char* good : {"1", "64", "65536"}) {
+  for (const char* good : {"1", "64", "65536", "0x40"}) {
     const run_result r = run(std::string("--blocks ") + good + " " + q(score));
     EXPECT_EQ(r.status, 0) << good << ": " << r.err;
     EXPECT_NE(r.out.find("total frames=1000 "), std::string::npos) << good;
