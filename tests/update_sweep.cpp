@@ -184,13 +184,16 @@ struct clean_memo {
   std::unordered_map<uint64_t, outcome> seen;
   // `verdict`, when given, judges the stage the run left; its answer is
   // kept with the outcome (in `fault`, when the run itself broke nothing).
+  // `lookup`: the caller only asks what a run did, as the ownership
+  // question does after every cut run; a known answer then saves no run of
+  // the sequence and is not counted as reused.
   outcome run(const image& before, const step& s, sweep_totals* t,
-              std::string (*verdict)(const image&, sweep_run) = nullptr) {
+              std::string (*verdict)(const image&, sweep_run) = nullptr, bool lookup = false) {
     const uint64_t key = image_key(before, uint64_t{static_cast<uint32_t>(s.run)} | uint64_t{s.worn_sector} << 8 |
                                                uint64_t{static_cast<uint32_t>(s.wear)} << 40 |
                                                uint64_t{verdict != nullptr ? 1u : 0u} << 48);
     if (auto it = seen.find(key); it != seen.end()) {
-      ++t->reused;
+      if (!lookup) ++t->reused;
       return it->second;
     }
     image after;
@@ -229,7 +232,7 @@ image start_image(const sweep_start& start, sweep_run first) {
 // Someone else's stage: the clean run refuses it without a flash operation.
 bool not_ours(const image& s0, sweep_totals* t) {
   step clean;
-  const outcome o = memo().run(s0, clean, t, check_updated);
+  const outcome o = memo().run(s0, clean, t, check_updated, true);
   return o.rc == J6_OTA_STAGE_NOT_OURS && o.ops == 0;
 }
 
