@@ -65,7 +65,8 @@ void settle(cycle_counter* c, uint32_t address) {
   }
   if (next != address) return;  // not a skip: an exception entry or return
   add_cycles(c, c->prev_address, skipped);
-  c->now.instructions += skipped;
+  // the skipped instructions lie in the IT block's own function
+  charge(c, *lookup(c, c->prev_address), skipped);
   c->prev_issued = false;
 }
 

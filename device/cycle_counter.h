@@ -25,6 +25,13 @@ struct cycle_counts {
   uint64_t flash_reads = 0;  // data reads from flash
   uint64_t division_instructions = 0;  // inside the ranges named division helpers
   uint64_t cycles_at(uint32_t wait_states) const { return cycles + wait_states * flash_reads; }
+  cycle_counts& operator+=(const cycle_counts& o) {
+    instructions += o.instructions;
+    cycles += o.cycles;
+    flash_reads += o.flash_reads;
+    division_instructions += o.division_instructions;
+    return *this;
+  }
 };
 
 struct cycle_counter {

@@ -207,10 +207,7 @@ void mailbox_write(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, voi
       break;
     case J6_MB_FRAMES: {
       const cycle_counts c = cycle_counter_close(&s->counter);
-      s->total.instructions += c.instructions;
-      s->total.cycles += c.cycles;
-      s->total.flash_reads += c.flash_reads;
-      s->total.division_instructions += c.division_instructions;
+      s->total += c;
       s->frames += v;
       ++s->calls;
       if (s->counter.detail) s->detail_frames += v;
@@ -336,10 +333,12 @@ std::string demangled(const std::string& name) {
   return r;
 }
 
-// The image's function at `address` (index into img.symbols), or -1.
-long function_at(const image& img, uint32_t address, size_t* hint) {
+// The image's symbol at `address` (index into img.symbols), or -1; with
+// `functions`, only a function counts.  `hint` starts at 0 and moves
+// forward, so the addresses asked must come in rising order.
+long symbol_at(const image& img, uint32_t address, bool functions, size_t* hint) {
   size_t& k = *hint;
-  while (k < img.symbols.size() && (img.symbols[k].end <= address || !img.symbols[k].function)) {
+  while (k < img.symbols.size() && (img.symbols[k].end <= address || (functions && !img.symbols[k].function))) {
     if (img.symbols[k].begin > address) return -1;
     ++k;
   }
@@ -364,7 +363,7 @@ void print_profile(const image& img, const std::vector<uint32_t>& chosen, const 
     size_t hint = 0;
     for (size_t h = 0; h < s.code_cycles.size(); ++h) {
       if (s.code_cycles[h] == 0 && s.code_reads[h] == 0) continue;
-      const long f = function_at(img, s.counter.flash_begin + static_cast<uint32_t>(2 * h), &hint);
+      const long f = symbol_at(img, s.counter.flash_begin + static_cast<uint32_t>(2 * h), true, &hint);
       if (f != last || rows.empty()) {
         rows.push_back({0, 0, f >= 0 ? demangled(img.symbols[static_cast<size_t>(f)].name) : "(no symbol)"});
         last = f;
@@ -392,13 +391,12 @@ void print_flash_readers(const image& img, const std::vector<uint32_t>& chosen, 
     if (!j6_scenarios[chosen[i]].run || s.detail_frames == 0) continue;
     std::vector<std::pair<uint64_t, std::string>> by_symbol;
     uint64_t unnamed = 0;
-    size_t k = 0;
+    size_t hint = 0;
     for (size_t w = 0; w < s.flash_words.size(); ++w) {
       if (s.flash_words[w] == 0) continue;
-      const uint32_t a = s.counter.flash_begin + static_cast<uint32_t>(4 * w);
-      while (k < img.symbols.size() && img.symbols[k].end <= a) ++k;
-      if (k < img.symbols.size() && img.symbols[k].begin <= a) {
-        const image::symbol& sym = img.symbols[k];
+      const long k = symbol_at(img, s.counter.flash_begin + static_cast<uint32_t>(4 * w), false, &hint);
+      if (k >= 0) {
+        const image::symbol& sym = img.symbols[static_cast<size_t>(k)];
         const std::string label = sym.function ? "literals of " + demangled(sym.name) : sym.name;
         if (by_symbol.empty() || by_symbol.back().second != label)
           by_symbol.emplace_back(0, label);
