@@ -36,7 +36,18 @@ function(j6_firmware_library name)
     return()
   endif()
   add_library(${name}_nofloat OBJECT ${ARGN})
-  target_compile_options(${name}_nofloat PRIVATE ${J6_FIRMWARE_FLAGS} -mgeneral-regs-only)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang's -mgeneral-regs-only also refuses the standard library's
+    # long double declarations, which no firmware source uses.  Without the
+    # SSE registers no float or double can be passed or returned; one kept
+    # inside a function falls to x87 code, which the scan below finds.
+    target_compile_options(${name}_nofloat PRIVATE ${J6_FIRMWARE_FLAGS} -mno-sse -mno-mmx)
+    add_test(NAME ${name}_nofloat_scan
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/check_no_float_ops.sh ${CMAKE_OBJDUMP} $<TARGET_OBJECTS:${name}_nofloat>
+             COMMAND_EXPAND_LISTS)
+  else()
+    target_compile_options(${name}_nofloat PRIVATE ${J6_FIRMWARE_FLAGS} -mgeneral-regs-only)
+  endif()
   target_include_directories(${name}_nofloat PRIVATE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
   target_compile_definitions(${name}_nofloat PRIVATE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
   target_link_libraries(${name}_nofloat PRIVATE $<TARGET_PROPERTY:${name},LINK_LIBRARIES>)

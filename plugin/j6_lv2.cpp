@@ -344,7 +344,11 @@ void read_controls(organ* o, uint64_t frame) {
     return;
   const float* const* port = o->control + J6_PORT_FIRST_CONTROL;
   const uint32_t* seen = o->seen_bits + J6_PORT_FIRST_CONTROL;
+  // GCC only: clang cannot unroll this loop as asked (its call stays in
+  // the loop) and warns, which -Werror makes an error; it unrolls as it sees fit.
+#if !defined(__clang__)
 #pragma GCC unroll 8
+#endif
   for (uint32_t k = 0; k < J6_PORT_COUNT - J6_PORT_FIRST_CONTROL; ++k) {
     uint32_t bits;
     std::memcpy(&bits, port[k], sizeof(bits));
@@ -647,6 +651,7 @@ const LV2_Descriptor kDescriptor = {J6_PLUGIN_URI, instantiate, connect_port, ac
 
 }  // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+// LV2_SYMBOL_EXPORT is extern "C" already (clang refuses it twice).
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
   return index == 0 ? &kDescriptor : nullptr;
 }

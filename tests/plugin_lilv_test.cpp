@@ -203,9 +203,12 @@ TEST(PluginLilv, BundleGroupsTheControlsAndNamesTheOutputs) {
 
 TEST(PluginLilv, AllocationHookSeesAnAllocation) {
   // The hook itself must work, or the run checks below prove nothing.
+  // operator new called as a function, into a volatile place: a
+  // new-expression whose result goes nowhere may be left out (clang does).
   alloc_watch watch;
-  std::vector<int>* v = new std::vector<int>(100);
-  delete v;
+  static void* volatile block;
+  block = ::operator new(400);
+  ::operator delete(block);
   EXPECT_GE(watch.count(), 1u);
 }
 

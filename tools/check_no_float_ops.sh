@@ -10,7 +10,13 @@ objdump_tool=$1; shift
 pattern='^v?(add|sub|mul|div|sqrt|rsqrt|rcp|min|max|cmp|u?comi|hadd|hsub|dp|round|fn?m(add|sub)[0-9]*)(s|p)(s|d)$|^v?cvt|^f[a-z]+$'
 status=0
 for lib in "$@"; do
-  bad=$("$objdump_tool" -d --no-show-raw-insn "$lib" | awk -F '\t' 'NF >= 2 { split($2, m, " "); print m[1] }' |
+  # A file that cannot be disassembled is a failure, not a clean file.
+  if ! code=$("$objdump_tool" -d --no-show-raw-insn "$lib"); then
+    echo "$lib: cannot be disassembled"
+    status=1
+    continue
+  fi
+  bad=$(awk -F '\t' 'NF >= 2 && $1 ~ /^ *[0-9a-f]+: *$/ { split($2, m, " "); print m[1] }' <<<"$code" |
         grep -E "$pattern" | grep -vE '^(fs|fence)' | sort | uniq -c || true)
   if [ -n "$bad" ]; then
     echo "$lib does floating-point arithmetic:"

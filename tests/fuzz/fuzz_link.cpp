@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++answers;
       model::require(rc == 0 && i + 1 == consumed);  // the first answer ends the read
       const auto m = model::unpack(d.bytes.data(), d.bytes.size());
-      model::require(std::equal(buffer, buffer + length, m.begin() + 14));
+      // The answer's data follows its 14 header bytes.  Compared byte by
+      // byte after the size check: GCC 12 at -O1 takes std::equal's memcmp
+      // over the vector for a read of an empty object (-Wstringop-overread).
+      model::require(m.size() >= 14 + size_t{length});
+      for (uint32_t k = 0; k < length; ++k) model::require(buffer[k] == m[14 + k]);
     }
   }
   if (rc == 0) model::require(answers == 1);
