@@ -507,23 +507,27 @@ void voice_chunk(j6_engine* e, const flat_voice& f, const uint16_t* gain, uint32
   const int32_t click = e->click;
   const uint32_t scaled_until = click != 0 ? 37u : 12u;  // contact scaling while age <= this
   if (v.age <= scaled_until) {
-    std::memset(u, 0, sizeof u);
-    for (uint8_t j = 0; j < f.count; ++j) {
-      const int32_t g = gain[f.gain_index[j]];
-      const int32_t* w = buf + f.slot[j] * kVoiceChunk;
-      const int32_t delay = f.delay[j];
-      for (uint32_t i = 0; i < m; ++i) {
-        const uint32_t age = v.age + i;  // no wrap: age <= 37 here
-        int32_t x = w[i];
-        if (age <= scaled_until) {
-          const int32_t a = click != 0 ? static_cast<int32_t>(age) - delay : static_cast<int32_t>(age);
-          if (a <= 0)
-            x = 0;
-          else if (a <= 11)
-            x = x * a / 12;
-        }
-        u[i] += x * g;
+    // Contact scaling: the first bar writes u and the others add to it,
+    // the same sum as from a cleared u without the clear (on the device a
+    // 64-byte memset call for every young voice's chunk).
+    const auto scaled = [&](uint8_t j, uint32_t i) {
+      const uint32_t age = v.age + i;  // no wrap: age <= 37 here
+      int32_t x = buf[f.slot[j] * kVoiceChunk + i];
+      if (age <= scaled_until) {
+        const int32_t a = click != 0 ? static_cast<int32_t>(age) - f.delay[j] : static_cast<int32_t>(age);
+        if (a <= 0)
+          x = 0;
+        else if (a <= 11)
+          x = x * a / 12;
       }
+      return x * static_cast<int32_t>(gain[f.gain_index[j]]);
+    };
+    if (f.count == 0) {
+      for (uint32_t i = 0; i < m; ++i) u[i] = 0;
+    } else {
+      for (uint32_t i = 0; i < m; ++i) u[i] = scaled(0, i);
+      for (uint8_t j = 1; j < f.count; ++j)
+        for (uint32_t i = 0; i < m; ++i) u[i] += scaled(j, i);
     }
   } else if (!voice_bars_vector(f, gain, m, buf, u, use)) {
     // Bars in passes over the chunk: the first writes u with the one, two,
