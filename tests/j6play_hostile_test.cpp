@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "hostile_files.h"
 #include "j6play_program_rig.h"
 #include "j6_performance.h"
@@ -283,7 +284,7 @@ TEST_F(J6playHostile, PrintedScoresReadBackWhateverTheProjectPaths) {
 }
 
 TEST_F(J6playHostile, TheDensestSongsPrintedScoreReadsBack) {
-#if defined(__SANITIZE_ADDRESS__)
+#if J6_ADDRESS_SANITIZER
   // AddressSanitizer's 32-bit shadow does not cover the high addresses at
   // which qemu-user places the guest's large blocks: its own check fails
   // there and its report hangs.  The emulator without sanitizers and the
@@ -305,7 +306,7 @@ TEST_F(J6playHostile, TheDensestSongsPrintedScoreReadsBack) {
   EXPECT_EQ(reread.status, 0) << reread.err;
   // Short of memory, it is refused with a message instead of an abort (the
   // sanitizers' and an emulator's own reservations need no such limit).
-#if !defined(__SANITIZE_ADDRESS__)
+#if !J6_ADDRESS_SANITIZER
   if (std::string(J6PLAY_RUNNER).empty()) {
     const run_result starved = run("--print-score " + q(dense), "ulimit -v 60000; ");
     EXPECT_EQ(starved.status, 1);

@@ -1,5 +1,7 @@
 #include "plugin_alloc_hook.h"
 
+#include "address_sanitizer.h"
+
 #include <cstddef>
 
 namespace {
@@ -13,7 +15,7 @@ void note_allocation() {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if J6_ADDRESS_SANITIZER
 // The sanitizer runtime's hook, declared here because not every compiler
 // ships the header that declares it.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
