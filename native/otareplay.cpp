@@ -56,18 +56,15 @@ mode mode_of(const char* word) {
 // standard error, on any failure or when it is larger than a container can
 // be.
 bool load_container(const char* path) {
-  std::string bytes, error;
-  if (read_input(path, J6_OTA_MAX_CONTAINER, &bytes, &error) != input_read::ok) {
+  // The emulated link serves the bytes from here for the whole run.
+  static std::string container;
+  std::string error;
+  if (read_input(path, J6_OTA_MAX_CONTAINER, &container, &error) != input_read::ok) {
     std::fprintf(stderr, "otareplay: %s\n", error.c_str());
     return false;
   }
-  package = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-  if (package == nullptr) {
-    std::fprintf(stderr, "otareplay: container %s: out of memory\n", input_name(path).c_str());
-    return false;
-  }
-  std::memcpy(package, bytes.data(), bytes.size());
-  package_len = static_cast<uint32_t>(bytes.size());
+  package = reinterpret_cast<uint8_t*>(container.data());
+  package_len = static_cast<uint32_t>(container.size());
   return true;
 }
 
@@ -168,6 +165,5 @@ int main(int argc, char** argv) {
   std::printf("%s %s rc=%d reads=%u special=%u erases=%u writes=%u commits=%u ms=%u stageId=%.*s\n",
               pass ? "PASS" : "FAIL", container, rc, reads, special_requests, erases, writes, commits, ms, 12,
               reinterpret_cast<const char*>(committed + J6_COMMIT_IDENTITY_AT));
-  std::free(package);
   return pass ? 0 : 1;
 }

@@ -45,12 +45,14 @@ check staged_loader_recognised(uint32_t staged_length) {
   return j6_loader_tag_find(ota_chunk, window) >= 0 ? check::yes : check::no;
 }
 
+// The commit slot holds nothing of another owner's.
+bool commit_slot_read_ours() { return ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) == 0 && j6_commit_slot_ours(parm); }
+
 // A stage whose valid header names `length` staged bytes holds a family
 // loader, and its commit slot nothing of another owner's.
 bool family_content(uint32_t length) {
   if (length < J6_STAGED_LENGTH_MIN || length > J6_STAGED_LENGTH_MAX) return false;
-  if (ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) != 0 || !j6_commit_slot_ours(parm)) return false;
-  return staged_loader_recognised(length) == check::yes;
+  return commit_slot_read_ours() && staged_loader_recognised(length) == check::yes;
 }
 
 bool in_slot(uint32_t address, uint32_t at, uint32_t n) { return address >= at && address < at + n; }
@@ -97,8 +99,7 @@ int ota_claim_stage(ota_claim_ground* ground) {
     // The built-in loader first; any other loader goes through the checks
     // of the recognisable loaders (which look for the built-in one again).
     const bool builtin = length == builtin_staged_length && kest_ota_hash(J6_STAGE_BODY_AT, 0) == 1;
-    const bool builtin_ours = builtin && ota_fread(J6_COMMIT_AT, parm, J6_COMMIT_BYTES) == 0 && j6_commit_slot_ours(parm);
-    if (builtin_ours || (!builtin && family_content(length))) {
+    if (builtin ? commit_slot_read_ours() : family_content(length)) {
       *ground = ota_claim_ground::content;
       return 0;
     }

@@ -58,12 +58,15 @@ bool commit_record_whole(const uint8_t* r) {
          ota_get16(r + 4) == commit_mark_1 && ota_get16(r + 6) == commit_mark_2;
 }
 
-}  // namespace
-
-bool j6_commit_record_check(const uint8_t* r) {
-  return commit_record_whole(r) && ota_get32(r + J6_COMMIT_ADDRESS_AT) == J6_STAGE_BASE &&
+// A whole record's stage address and identity are the family's.
+bool commit_record_family(const uint8_t* r) {
+  return ota_get32(r + J6_COMMIT_ADDRESS_AT) == J6_STAGE_BASE &&
          ota_bytes_equal(r + J6_COMMIT_IDENTITY_AT, J6_IDENTITY_FAMILY, J6_IDENTITY_FAMILY_BYTES);
 }
+
+}  // namespace
+
+bool j6_commit_record_check(const uint8_t* r) { return commit_record_whole(r) && commit_record_family(r); }
 
 bool j6_owner_tag_known(const uint8_t* tag) {
   return ota_same_bytes(tag, kest_ota_owner, J6_OWNER_BYTES) || ota_same_bytes(tag, kest_ota_old_owner, J6_OWNER_BYTES) ||
@@ -83,8 +86,8 @@ bool j6_owner_tag_partial(const uint8_t* slot) {
 namespace {
 
 bool commit_slot_ours(const uint8_t* r, bool zero_allowed) {
-  if (j6_commit_record_check(r)) return true;
-  if (commit_record_whole(r)) return false;  // another owner's whole record
+  // a whole record: a family one, or another owner's
+  if (commit_record_whole(r)) return commit_record_family(r);
   // A family record for comparison; the identity past the family prefix and
   // the CRC are not compared.
   uint8_t family[J6_COMMIT_BYTES];
