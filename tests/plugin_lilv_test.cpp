@@ -421,52 +421,23 @@ INSTANTIATE_TEST_SUITE_P(Rates, PluginRate,
                          });
 
 // The example MIDI file, its raw events through the plugin (messages that
-// make no engine call included), against `j6play SONG.mid`.  j6play
-// renders one more second after the song's end as a render command of its
-// own, which sample-accurate starts a new block there; a host has no song
-// end to show the plugin, so the test marks it with a message that sets
-// the drive to the value it already has: an engine call that changes
-// nothing but starts the same new block (on device blocks it changes
-// nothing at all).
+// make no engine call included), against `j6play SONG.mid`; a host has no
+// song end to show the plugin, so the end is marked as song_to_midi says.
 class PluginSong : public ::testing::TestWithParam<std::tuple<timing_case, uint32_t>> {};
 
 TEST_P(PluginSong, MatchesJ6playBitForBitAt44100WithoutAllocating) {
   const auto [timing, cycle] = GetParam();
-  std::ifstream file(J6_PLUGIN_SONG, std::ios::binary);
-  ASSERT_TRUE(file) << "cannot read " << J6_PLUGIN_SONG;
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  midi_song song;
-  midi_error err;
-  ASSERT_TRUE(read_midi_file(bytes, &song, &err)) << J6_PLUGIN_SONG << ": " << err.offset << ": " << err.reason;
-
-  std::vector<timed_midi> events;
-  static midi_map map;
-  midi_map_default(&map);
-  static midi_state shadow_midi;
-  midi_state_init(&shadow_midi, &map);
-  static j6_engine shadow;
-  j6_reset(&shadow);
-  uint32_t inert = 0;
-  for (const midi_file_event& e : song.events) {
-    events.push_back({e.frame, e.size, {e.bytes[0], e.bytes[1], e.size > 2 ? e.bytes[2] : uint8_t{0}}});
-    if (midi_translate(&shadow_midi, &shadow, e.bytes, e.size) == 0) ++inert;
-    for (uint32_t i = 0; i < shadow_midi.action_count; ++i) midi_do_action(&shadow_midi, &shadow, shadow_midi.actions[i]);
-  }
-  midi_action same_drive{};
-  same_drive.op = midi_op::set_field;
-  same_drive.field = &j6_engine::drive;
-  same_drive.value = shadow.drive;
-  timed_midi marker{song.end_frame, 3, {0, 0, 0}};
-  ASSERT_TRUE(control_message_for(same_drive, marker.bytes));
-  events.push_back(marker);
+  song_midi song;
+  std::string why;
+  ASSERT_TRUE(song_to_midi(J6_PLUGIN_SONG, nullptr, &song, &why)) << why;
 
   const j6play_total want = run_j6play(timing.j6play_args + std::string(J6_PLUGIN_SONG));
   ASSERT_EQ(want.frames, song.end_frame + 44100) << "j6play did not play " << J6_PLUGIN_SONG;
   instance in(44100, cycle, timing.control);
-  const plugin_run got = play(in, events, want.frames, cycle);
+  const plugin_run got = play(in, song.events, want.frames, cycle);
   EXPECT_TRUE(got.exact) << "an output sample is not x / 32768";
   EXPECT_EQ(got.allocations, 0u) << "run() allocated";
-  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << timing.name << " " << J6_PLUGIN_SONG << " (" << song.events.size() << " events, " << inert
+  EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << timing.name << " " << J6_PLUGIN_SONG << " (" << song.events.size() - 1 << " events, " << song.inert
                                          << " making no engine call) in cycles of " << cycle << " frames";
 }
 

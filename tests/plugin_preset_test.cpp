@@ -45,24 +45,6 @@ TEST(PluginPreset, OnePresetPerExampleSound) {
   EXPECT_EQ(got, want);
 }
 
-// The example song.
-midi_song read_song() {
-  std::ifstream file(J6_PLUGIN_SONG, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  midi_song song;
-  midi_error err;
-  EXPECT_TRUE(read_midi_file(bytes, &song, &err)) << J6_PLUGIN_SONG << ": " << err.offset << ": " << err.reason;
-  return song;
-}
-
-// The example song's events, as a host would send them.
-std::vector<timed_midi> song_events() {
-  std::vector<timed_midi> events;
-  for (const midi_file_event& e : read_song().events)
-    events.push_back({e.frame, e.size, {e.bytes[0], e.bytes[1], e.size > 2 ? e.bytes[2] : uint8_t{0}}});
-  return events;
-}
-
 // The preset of examples/NAME.sound as lilv loads it from the bundle (the
 // caller frees it), or null.
 LilvState* load_preset(const std::string& name) {
@@ -94,20 +76,23 @@ TEST_P(PluginPreset, PlaysAsJ6playWithTheSound) {
   lilv_state_free(preset);
 
   const std::string sound = std::string(J6_EXAMPLES_DIR) + "/" + name + ".sound";
+  j6_project record;
+  std::string why;
+  ASSERT_EQ(read_project_file(sound, &record, &why), project_read::ok) << why;
+  song_midi song;
+  ASSERT_TRUE(song_to_midi(J6_PLUGIN_SONG, &record, &song, &why)) << why;
   const j6play_total want = run_j6play("--variant A --blocks 64 --project " + sound + " " + J6_PLUGIN_SONG);
   ASSERT_GT(want.frames, 0u) << "j6play did not play " << J6_PLUGIN_SONG << " with " << sound;
-  const plugin_run got = play(in, song_events(), want.frames, cycle);
+  const plugin_run got = play(in, song.events, want.frames, cycle);
   EXPECT_EQ(got.allocations, 0u);
   EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << "preset " << name << " in cycles of " << cycle;
-  EXPECT_EQ(pcm_hash(play(by_controls, song_events(), want.frames, cycle).pcm), want.pcm)
+  EXPECT_EQ(pcm_hash(play(by_controls, song.events, want.frames, cycle).pcm), want.pcm)
       << "the controls of preset " << name << " alone, in cycles of " << cycle;
 }
 
 // The same preset with the timing control moved to sample-accurate after
-// it is loaded plays as plain `j6play --project SOUND` does.  As in the
-// song test, j6play renders the second after the song's end as a render
-// call of its own, which the test marks with a message that sets the
-// drive to the value it has then.
+// it is loaded plays as plain `j6play --project SOUND` does (the song's
+// end marked as song_to_midi says).
 TEST_P(PluginPreset, SampleAccuratePlaysAsPlainJ6playWithTheSound) {
   const auto [name, cycle] = GetParam();
   LilvState* preset = load_preset(name);
@@ -122,33 +107,12 @@ TEST_P(PluginPreset, SampleAccuratePlaysAsPlainJ6playWithTheSound) {
   j6_project record;
   std::string why;
   ASSERT_EQ(read_project_file(sound, &record, &why), project_read::ok) << why;
-  const midi_song song = read_song();
-  // The drive at the song's end: the sound's, as the song's messages leave it.
-  static j6_engine shadow;
-  static j6_performance perf;
-  static midi_map map;
-  static midi_state shadow_midi;
-  j6_reset(&shadow);
-  j6_performance_init(&perf);
-  j6_project_apply(&record, &perf, &shadow);
-  midi_map_default(&map);
-  midi_state_init(&shadow_midi, &map);
-  for (const midi_file_event& e : song.events) {
-    midi_translate(&shadow_midi, &shadow, e.bytes, e.size);
-    for (uint32_t i = 0; i < shadow_midi.action_count; ++i) midi_do_action(&shadow_midi, &shadow, shadow_midi.actions[i]);
-  }
-  midi_action same_drive{};
-  same_drive.op = midi_op::set_field;
-  same_drive.field = &j6_engine::drive;
-  same_drive.value = shadow.drive;
-  std::vector<timed_midi> events = song_events();
-  timed_midi marker{song.end_frame, 3, {0, 0, 0}};
-  ASSERT_TRUE(control_message_for(same_drive, marker.bytes));
-  events.push_back(marker);
+  song_midi song;
+  ASSERT_TRUE(song_to_midi(J6_PLUGIN_SONG, &record, &song, &why)) << why;
 
   const j6play_total want = run_j6play("--variant A --project " + sound + " " + J6_PLUGIN_SONG);
   ASSERT_GT(want.frames, 0u) << "j6play did not play " << J6_PLUGIN_SONG << " with " << sound;
-  const plugin_run got = play(in, events, want.frames, cycle);
+  const plugin_run got = play(in, song.events, want.frames, cycle);
   EXPECT_EQ(got.latency, 256u);
   EXPECT_EQ(got.allocations, 0u);
   EXPECT_EQ(pcm_hash(got.pcm), want.pcm) << "preset " << name << " sample-accurate in cycles of " << cycle;

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "j6_performance.h"
+#include "midi_file.h"
 #include "midi_map.h"
 #include "score.h"
 
@@ -146,5 +148,50 @@ bool score_to_midi(const std::string& path, score_midi* out, std::string* why) {
     if (!found) return fail(why, path, c.line, "no MIDI message makes exactly this call under the default map");
     out->events.push_back(m);
   }
+  return true;
+}
+
+bool song_to_midi(const std::string& path, const j6_project* sound, song_midi* out, std::string* why) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *why = "cannot read " + path;
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  midi_song song;
+  midi_error err;
+  if (!read_midi_file(bytes, &song, &err)) {
+    *why = path + ": byte " + std::to_string(err.offset) + ": " + err.reason;
+    return false;
+  }
+  // The engine the song's messages leave, for the drive at its end.
+  static j6_engine shadow;
+  static j6_performance perf;
+  static midi_map map;
+  static midi_state shadow_midi;
+  j6_reset(&shadow);
+  if (sound != nullptr) {
+    j6_performance_init(&perf);
+    j6_project_apply(sound, &perf, &shadow);
+  }
+  midi_map_default(&map);
+  midi_state_init(&shadow_midi, &map);
+  *out = song_midi{};
+  for (const midi_file_event& e : song.events) {
+    out->events.push_back({e.frame, e.size, {e.bytes[0], e.bytes[1], e.size > 2 ? e.bytes[2] : uint8_t{0}}});
+    if (midi_translate(&shadow_midi, &shadow, e.bytes, e.size) == 0) ++out->inert;
+    for (uint32_t i = 0; i < shadow_midi.action_count; ++i) midi_do_action(&shadow_midi, &shadow, shadow_midi.actions[i]);
+  }
+  midi_action same_drive{};
+  same_drive.op = midi_op::set_field;
+  same_drive.field = &j6_engine::drive;
+  same_drive.value = shadow.drive;
+  timed_midi marker{song.end_frame, 3, {0, 0, 0}};
+  if (!control_message_for(same_drive, marker.bytes)) {
+    *why = "no control change sets the drive";
+    return false;
+  }
+  out->events.push_back(marker);
+  out->end_frame = song.end_frame;
   return true;
 }

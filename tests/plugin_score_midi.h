@@ -36,3 +36,18 @@ bool score_to_midi(const std::string& path, score_midi* out, std::string* why);
 // map's own translation; false when there is none.
 struct midi_action;
 bool control_message_for(const midi_action& want, uint8_t* message);
+
+// A MIDI file as a host sends it to the plugin: its messages as timed
+// events, then one at the song's end that sets the drive to the value the
+// song's messages leave it at on `sound` (the power-on sound when null).
+// j6play renders the second after a song's end as a render call of its
+// own, and sample-accurate timing starts a new block only at an engine
+// call: the marker makes one that changes nothing (on device blocks it
+// changes nothing at all).
+struct j6_project;
+struct song_midi {
+  std::vector<timed_midi> events;  // the marker last
+  uint64_t end_frame = 0;          // the song's end, where the marker lies
+  uint32_t inert = 0;              // messages that make no engine call
+};
+bool song_to_midi(const std::string& path, const j6_project* sound, song_midi* out, std::string* why);
