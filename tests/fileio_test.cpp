@@ -17,6 +17,7 @@
 #include "hostile_files.h"
 #include "input_file.h"
 #include "same_file.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -25,11 +26,12 @@ namespace fs = std::filesystem;
 class FileIo : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "j6-fileio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = make_scratch_dir("j6-fileio");
+    ASSERT_FALSE(dir.empty()) << "no scratch folder under " << fs::temp_directory_path();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
 
   fs::path put(const std::string& name, const std::string& bytes) {
     const fs::path p = dir / name;

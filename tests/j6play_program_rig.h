@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace fs = std::filesystem;
 
 // A path quoted for the shell, each piece appended (which also keeps
@@ -50,11 +52,12 @@ inline std::string slurp(const fs::path& p) {
 class J6playProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "j6play-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = make_scratch_dir("j6play-test");
+    ASSERT_FALSE(dir.empty()) << "no scratch folder under " << fs::temp_directory_path();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
 
   // Runs j6play (or another program) with `args`; `before` is shell text
   // put in front of it (a pipe into it, a ulimit).

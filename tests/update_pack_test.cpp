@@ -12,6 +12,7 @@
 #include "ota_config.h"
 #include "ota_crc.h"
 #include "ota_pack.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ std::vector<uint8_t> loader_file(const ota_pack_result& r) {
 }
 
 std::string temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const auto p = std::filesystem::temp_directory_path() / ("j6_update_pack_test_" + name);
+  static const scratch_dir scratch("j6-update-pack");
+  EXPECT_FALSE(scratch.path.empty()) << "no scratch folder";
+  const auto p = scratch.path / name;
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return p.string();
 }
