@@ -57,14 +57,14 @@ mode mode_of(const char* word) {
 // be.
 bool load_container(const char* path) {
   // The emulated link serves the bytes from here for the whole run.
-  static std::string container;
+  static std::string bytes;
   std::string error;
-  if (read_input(path, J6_OTA_MAX_CONTAINER, &container, &error) != input_read::ok) {
+  if (read_input(path, J6_OTA_MAX_CONTAINER, &bytes, &error) != input_read::ok) {
     std::fprintf(stderr, "otareplay: %s\n", error.c_str());
     return false;
   }
-  package = reinterpret_cast<uint8_t*>(container.data());
-  package_len = static_cast<uint32_t>(container.size());
+  package = reinterpret_cast<uint8_t*>(bytes.data());
+  package_len = static_cast<uint32_t>(bytes.size());
   return true;
 }
 
