@@ -56,6 +56,17 @@ LilvState* load_preset(const std::string& name) {
   return preset;
 }
 
+// examples/NAME.sound, and the example song as a host sends it to the
+// plugin playing that sound.
+::testing::AssertionResult sound_and_song(const std::string& name, std::string* sound, song_midi* song) {
+  *sound = std::string(J6_EXAMPLES_DIR) + "/" + name + ".sound";
+  j6_project record;
+  std::string why;
+  if (read_project_file(*sound, &record, &why) != project_read::ok) return ::testing::AssertionFailure() << why;
+  if (!song_to_midi(J6_PLUGIN_SONG, &record, song, &why)) return ::testing::AssertionFailure() << why;
+  return ::testing::AssertionSuccess();
+}
+
 class PluginPreset : public ::testing::TestWithParam<std::tuple<std::string, uint32_t>> {};
 
 TEST_P(PluginPreset, PlaysAsJ6playWithTheSound) {
@@ -75,12 +86,9 @@ TEST_P(PluginPreset, PlaysAsJ6playWithTheSound) {
   lilv_state_emit_port_values(preset, set_port_value, &by_controls);
   lilv_state_free(preset);
 
-  const std::string sound = std::string(J6_EXAMPLES_DIR) + "/" + name + ".sound";
-  j6_project record;
-  std::string why;
-  ASSERT_EQ(read_project_file(sound, &record, &why), project_read::ok) << why;
+  std::string sound;
   song_midi song;
-  ASSERT_TRUE(song_to_midi(J6_PLUGIN_SONG, &record, &song, &why)) << why;
+  ASSERT_TRUE(sound_and_song(name, &sound, &song));
   const j6play_total want = run_j6play("--variant A --blocks 64 --project " + sound + " " + J6_PLUGIN_SONG);
   ASSERT_GT(want.frames, 0u) << "j6play did not play " << J6_PLUGIN_SONG << " with " << sound;
   const plugin_run got = play(in, song.events, want.frames, cycle);
@@ -103,12 +111,9 @@ TEST_P(PluginPreset, SampleAccuratePlaysAsPlainJ6playWithTheSound) {
   in.run(0, {});
   in.controls[port_index("timing")] = 1;
 
-  const std::string sound = std::string(J6_EXAMPLES_DIR) + "/" + name + ".sound";
-  j6_project record;
-  std::string why;
-  ASSERT_EQ(read_project_file(sound, &record, &why), project_read::ok) << why;
+  std::string sound;
   song_midi song;
-  ASSERT_TRUE(song_to_midi(J6_PLUGIN_SONG, &record, &song, &why)) << why;
+  ASSERT_TRUE(sound_and_song(name, &sound, &song));
 
   const j6play_total want = run_j6play("--variant A --project " + sound + " " + J6_PLUGIN_SONG);
   ASSERT_GT(want.frames, 0u) << "j6play did not play " << J6_PLUGIN_SONG << " with " << sound;
